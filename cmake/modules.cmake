@@ -1,0 +1,21 @@
+# One static library per source folder: every .cpp under it belongs to it.
+function(pelloran_module name)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
+  if(NOT _sources)
+    set(_sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(pelloran_${name} STATIC ${_sources})
+  target_link_libraries(pelloran_${name} PUBLIC pelloran_options)
+endfunction()
+
+# One test program per tests/ folder, mirroring src/.
+function(pelloran_test_folder name)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _sources)
+    return()
+  endif()
+  add_executable(tests_${name} ${_sources})
+  target_link_libraries(tests_${name} PRIVATE ${ARGN} pelloran_test_support GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

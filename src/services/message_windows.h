@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+namespace pn {
+
+struct MachineCore;
+struct ScriptRunner;
+struct ServiceRunner;
+
+bool run_message_windows(MachineCore& core, ServiceRunner& runner, uint32_t budget);
+
+}  // namespace pn

@@ -1,0 +1,115 @@
+#include "support/guest_builder.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "machine/frame.h"
+
+namespace pn::test {
+
+RomBuilder::RomBuilder() : bytes_(kRomSize, 0) {
+    set_game_code("KQVD");
+    set_version(0);
+}
+
+uint32_t RomBuilder::offset_of(uint32_t address, size_t length) const {
+    uint32_t offset = address >= kRomBase ? (address - kRomBase) & 0x1FFFFFF : address;
+    if (offset + length > bytes_.size()) throw std::out_of_range("RomBuilder: address outside the image");
+    return offset;
+}
+
+RomBuilder& RomBuilder::put8(uint32_t address, uint8_t value) {
+    bytes_[offset_of(address, 1)] = value;
+    return *this;
+}
+
+RomBuilder& RomBuilder::put16(uint32_t address, uint16_t value) {
+    uint32_t o = offset_of(address, 2);
+    bytes_[o] = uint8_t(value);
+    bytes_[o + 1] = uint8_t(value >> 8);
+    return *this;
+}
+
+RomBuilder& RomBuilder::put32(uint32_t address, uint32_t value) {
+    put16(address, uint16_t(value));
+    return put16(address + 2, uint16_t(value >> 16));
+}
+
+RomBuilder& RomBuilder::put_bytes(uint32_t address, std::initializer_list<uint8_t> bytes) {
+    return put_bytes(address, std::vector<uint8_t>(bytes));
+}
+
+RomBuilder& RomBuilder::put_bytes(uint32_t address, const std::vector<uint8_t>& bytes) {
+    uint32_t o = offset_of(address, bytes.size());
+    std::memcpy(bytes_.data() + o, bytes.data(), bytes.size());
+    return *this;
+}
+
+RomBuilder& RomBuilder::put_string(uint32_t address, const std::string& text) {
+    return put_bytes(address, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+RomBuilder& RomBuilder::set_game_code(const char code[4]) {
+    std::memcpy(bytes_.data() + 0xAC, code, 4);
+    return *this;
+}
+
+RomBuilder& RomBuilder::set_version(uint8_t version) {
+    bytes_[0xBC] = version;
+    return *this;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> RomBuilder::share() const {
+    return std::make_shared<const std::vector<uint8_t>>(bytes_);
+}
+
+std::string RomBuilder::sha256_hex() const {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(bytes_.data(), bytes_.size(), digest, &length, EVP_sha256(), nullptr))
+        throw std::runtime_error("SHA-256 failed");
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::unique_ptr<MachineCore> make_core() { return std::make_unique<MachineCore>(); }
+
+GuestWriter& GuestWriter::put8(uint32_t address, uint8_t value) {
+    if (uint8_t* p = core_.byte_pointer(address, true)) *p = value;
+    return *this;
+}
+
+GuestWriter& GuestWriter::put16(uint32_t address, uint16_t value) {
+    put8(address, uint8_t(value));
+    return put8(address + 1, uint8_t(value >> 8));
+}
+
+GuestWriter& GuestWriter::put32(uint32_t address, uint32_t value) {
+    put16(address, uint16_t(value));
+    return put16(address + 2, uint16_t(value >> 16));
+}
+
+GuestWriter& GuestWriter::put_bytes(uint32_t address, std::initializer_list<uint8_t> bytes) {
+    return put_bytes(address, std::vector<uint8_t>(bytes));
+}
+
+GuestWriter& GuestWriter::put_bytes(uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) put8(address + uint32_t(i), bytes[i]);
+    return *this;
+}
+
+std::unique_ptr<MachineCore> make_hardware_core(const std::vector<uint8_t>& rom) {
+    auto core = make_core();
+    if (!boot_hardware(*core, rom.data(), rom.size(), nullptr)) throw std::runtime_error("boot_hardware failed");
+    core->running = 1;
+    return core;
+}
+
+}  // namespace pn::test
