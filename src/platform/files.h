@@ -1,0 +1,19 @@
+#pragma once
+// File primitives: every file the program writes is replaced atomically.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pn {
+
+// The whole content of a file, at most `maximum_size` bytes; throws
+// std::runtime_error with the failure's sentence.
+std::vector<uint8_t> read_whole_file(const std::filesystem::path& path, uint64_t maximum_size);
+// Replaces `target` by `bytes` through a temporary file; with `keep_backup`
+// the previous file is first copied to the target's name + ".bak".
+void write_file_atomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
+                           bool keep_backup);
+void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text);
+
+}  // namespace pn
