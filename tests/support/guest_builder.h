@@ -61,7 +61,8 @@ private:
 };
 
 // A core whose hardware is booted over `rom` (no game start-up work): the
-// units and runners are built, the machine is marked running.
+// units and runners are built, the machine is marked running. The core
+// refers to the image's bytes: keep `rom` alive while the core is used.
 std::unique_ptr<MachineCore> make_hardware_core(const std::vector<uint8_t>& rom);
 
 }  // namespace pn::test

@@ -1,0 +1,14 @@
+#pragma once
+// The game half of the Cable Link, reached by guest address.
+#include <cstdint>
+
+#include "engine/dispatch_result.h"
+
+namespace pn {
+
+struct MachineCore;
+
+// The trading menu's routines: post, stop offering, poll.
+DispatchResult link_trade_routine(MachineCore& core, uint32_t routine, int32_t& argument_bytes);
+
+}  // namespace pn

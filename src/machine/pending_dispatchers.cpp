@@ -1,0 +1,136 @@
+// Members of the dispatch chains that have no native routines yet.
+//
+// Each answers "not mine" for every address, so a script that reaches one of
+// their routines stops with its runner's error for a routine that is not
+// ported, exactly as for any address no dispatcher knows. When a module's
+// dispatcher is built, its entry here is deleted.
+#include "cues/cue_dispatch.h"
+#include "engine/actor_commands.h"
+#include "engine/inline_routines.h"
+#include "link/trade_routines.h"
+#include "scenes/scene_dispatch.h"
+#include "screens/screen_dispatch.h"
+#include "services/text_routines.h"
+#include "services/window_effects.h"
+
+namespace pn {
+
+DispatchResult run_scene_802d_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_804b_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_8067_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_8084_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_prize_game_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_mixed_scene_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_802f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_particles_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_orbit_projectile_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_804b_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_8051_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_804f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_bingo_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_8067_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_8084_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_802f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_8067_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_8084_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_80b9_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_prize_game_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_mixed_scene_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
+
+DispatchResult run_rank_screen_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_pending_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_sequence_record_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_shop_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_crafting_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_name_entry_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_crafting_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_shelf_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_sequence_record_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_pending_list_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_rank_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_cue_routine_80cc(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_cue_script_routine_80cc(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_general_cue_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult link_trade_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_actor_facing_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_actor_behaviour_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_mirror_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_actor_command_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult dispatch_effect_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_inline_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_inline_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_own_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+}  // namespace pn
