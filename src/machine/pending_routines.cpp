@@ -16,8 +16,6 @@
 #include "machine/renderer.h"
 #include "machine/sound_unit.h"
 #include "scenes/race_scene.h"
-#include "services/display_shadows.h"
-#include "services/dma_queue.h"
 #include "services/field_movement.h"
 #include "services/heap.h"
 #include "services/keypad.h"
@@ -87,14 +85,6 @@ void restart_sound_dma(MachineCore&) {}
 
 bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
-// --- services: DMA queue
-
-bool init_dma_queue(MachineCore&) { return false; }
-
-bool dma_fill_now(MachineCore&, uint32_t, uint32_t, uint32_t) { return false; }
-
-void drain_dma_queue(MachineCore&) {}
-
 // --- services: keypad
 
 bool reset_key_repeat(MachineCore&) { return false; }
@@ -104,16 +94,6 @@ bool update_keys(MachineCore&, KeyMask) { return false; }
 // --- services: heap
 
 bool init_heap(MachineCore&) { return false; }
-
-// --- services: display shadows
-
-bool init_display_shadows(MachineCore&) { return false; }
-
-bool reset_mosaic(MachineCore&) { return false; }
-
-void commit_display_registers(MachineCore&) {}
-
-bool update_mosaic(MachineCore&) { return false; }
 
 // --- services: save data
 

@@ -1,0 +1,96 @@
+#include "services/dma_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "support/guest_builder.h"
+
+namespace pn {
+namespace {
+
+class DmaQueue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = test::make_hardware_core(rom.bytes());
+        init_dma_queue(*core);
+    }
+    struct Entry {
+        uint32_t source, destination, bytes;
+    };
+    Entry entry(uint32_t n) {
+        uint32_t a = kDmaQueueRing + 12 * n;
+        return {core->read32(a), core->read32(a + 4), core->read32(a + 8)};
+    }
+    test::RomBuilder rom;
+    std::unique_ptr<MachineCore> core;
+};
+
+TEST_F(DmaQueue, EntriesAdvanceByThreeWordsAndWrap) {
+    for (int i = 0; i < 84; ++i) queue_dma(*core, 0x2000000, 0x6000000, 4);
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 252);
+    queue_dma(*core, 0x2000000, 0x6000000, 4);
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 0);  // 85 slots: 84 entries can wait
+    queue_dma(*core, 0x2000000, 0x6000000, 0);
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 0);  // nothing for 0 bytes
+}
+
+TEST_F(DmaQueue, FillsTakeASlotEvenForZeroBytes) {
+    queue_dma_fill(*core, 0x11223344, 0x6000000, 0);
+    queue_dma_fill(*core, 0, 0x6000100, 0x800);
+    EXPECT_EQ(core->read32(kFillValueRing), 0x11223344u);
+    EXPECT_EQ(core->read32(kFillValueSlot), 2u);
+    Entry e = entry(0);
+    EXPECT_EQ(e.source, (kFillValueRing + 4) | 0x80000000u);
+    EXPECT_EQ(e.destination, 0x6000100u);
+    EXPECT_EQ(e.bytes, 0x800u);
+}
+
+TEST_F(DmaQueue, MapRowsAndTileBlocksStride) {
+    EXPECT_EQ(queue_map_rows(*core, 0x2001000, 0x6008000, 30, 2, false), 2u);
+    queue_map_rows(*core, 0x2002000, 0x6009000, 4, 1, true);
+    queue_tile_blocks(*core, 0x2003000, 0x6004000, 2, 2);
+    Entry expected[] = {{0x2001000, 0x6008000, 60},
+                        {0x2001000 + 60, 0x6008040, 60},
+                        {0x2002000, 0x6009000, 8},
+                        {0x2003000, 0x6004000, 64},
+                        {0x2003040, 0x6004400, 64}};
+    for (uint32_t i = 0; i < 5; ++i) {
+        Entry e = entry(i);
+        EXPECT_EQ(e.source, expected[i].source) << i;
+        EXPECT_EQ(e.destination, expected[i].destination) << i;
+        EXPECT_EQ(e.bytes, expected[i].bytes) << i;
+    }
+}
+
+TEST_F(DmaQueue, FillNowRefusesMoreThan64KWords) {
+    core->write32(0x3007C00, 0xCAFEF00D);
+    EXPECT_FALSE(dma_fill_now(*core, 0x2000000, 0, 0x10001));
+    EXPECT_EQ(core->read32(0x3007C00), 0xCAFEF00Du);
+    EXPECT_TRUE(dma_fill_now(*core, 0x2000000, 0, 0x10000));
+    EXPECT_EQ(core->read32(0x3007C00), 0xCAFEF00Du);  // the scratch word is put back
+}
+
+TEST_F(DmaQueue, DrainStopsAtLine220AndWhenEmpty) {
+    queue_dma(*core, 0x2000000, 0x6000000, 4);
+    core->io[6] = 220;
+    drain_dma_queue(*core);
+    EXPECT_EQ(core->read8(kDmaQueueRead), 0);
+    core->io[6] = 161;
+    drain_dma_queue(*core);
+    EXPECT_EQ(core->read8(kDmaQueueRead), 3);
+    drain_dma_queue(*core);  // empty: nothing more
+    EXPECT_EQ(core->read8(kDmaQueueRead), 3);
+}
+
+TEST_F(DmaQueue, DeferredCommandsFillTheRingWordByWord) {
+    queue_deferred_command(*core, 1, 2, 0);
+    EXPECT_EQ(core->read8(kDeferredWrite), 0);
+    core->write8(kDeferredWrite, 126);
+    queue_deferred_command(*core, 0x11, 0x22, 0x33);
+    EXPECT_EQ(core->read32(kDeferredRing + 4 * 126), 0x11u);
+    EXPECT_EQ(core->read32(kDeferredRing + 4 * 127), 0x22u);
+    EXPECT_EQ(core->read32(kDeferredRing), 0x33u);
+    EXPECT_EQ(core->read8(kDeferredWrite), 1);
+}
+
+}  // namespace
+}  // namespace pn
