@@ -20,7 +20,6 @@
 #include "services/heap.h"
 #include "services/keypad.h"
 #include "services/message_windows.h"
-#include "services/random.h"
 #include "services/save_data.h"
 #include "services/sound_driver.h"
 #include "services/window_effects.h"
@@ -108,10 +107,6 @@ bool update_partner_follow(MachineCore&) { return false; }
 // --- services: message windows
 
 bool run_message_windows(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-// --- services: random numbers
-
-uint32_t step_random(MachineCore&) { return 0; }
 
 // --- services: H-blank and V-count effects
 
