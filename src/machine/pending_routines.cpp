@@ -5,6 +5,10 @@
 // version. When an operation is built in its own module, its entry here is
 // deleted. Hardware entries (DMA, sound unit, renderer) do nothing: no
 // transfer, no sound, no picture.
+//
+// Interim answers kept elsewhere:
+// - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
+//   opcode without a native version yet answers the unknown-opcode error (1).
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
@@ -57,8 +61,6 @@ void render_scanline(const MachineCore&, uint32_t, uint32_t*) {}
 
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 
-bool run_event_script(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool copy_initialised_data(MachineCore&) { return false; }
@@ -94,16 +96,6 @@ bool init_dma_queue(MachineCore&) { return false; }
 bool dma_fill_now(MachineCore&, uint32_t, uint32_t, uint32_t) { return false; }
 
 void drain_dma_queue(MachineCore&) {}
-
-// --- services: keypad
-
-bool reset_key_repeat(MachineCore&) { return false; }
-
-bool update_keys(MachineCore&, KeyMask) { return false; }
-
-// --- services: heap
-
-bool init_heap(MachineCore&) { return false; }
 
 // --- services: display shadows
 
