@@ -5,6 +5,10 @@
 // version. When an operation is built in its own module, its entry here is
 // deleted. Hardware entries (DMA, sound unit, renderer) do nothing: no
 // transfer, no sound, no picture.
+//
+// Interim answers kept elsewhere:
+// - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
+//   opcode without a native version yet answers the unknown-opcode error (1).
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
@@ -17,8 +21,6 @@
 #include "machine/sound_unit.h"
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
-#include "services/heap.h"
-#include "services/keypad.h"
 #include "services/message_windows.h"
 #include "services/save_data.h"
 #include "services/sound_driver.h"
@@ -54,8 +56,6 @@ void render_scanline(const MachineCore&, uint32_t, uint32_t*) {}
 
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 
-bool run_event_script(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool copy_initialised_data(MachineCore&) { return false; }
@@ -83,16 +83,6 @@ void resume_sound_dma(MachineCore&) {}
 void restart_sound_dma(MachineCore&) {}
 
 bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-// --- services: keypad
-
-bool reset_key_repeat(MachineCore&) { return false; }
-
-bool update_keys(MachineCore&, KeyMask) { return false; }
-
-// --- services: heap
-
-bool init_heap(MachineCore&) { return false; }
 
 // --- services: save data
 
