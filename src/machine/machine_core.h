@@ -97,13 +97,15 @@ struct MachineCore {
         io[offset + 1] = uint8_t(v >> 8);
     }
 
-private:
+    // Marks a failed access; the first failing address is kept.
     void note_bad_access(uint32_t address) {
         if (!bad_access) {
             bad_access = 1;
             first_bad_address = address;
         }
     }
+
+private:
     uint8_t read8_slow(uint32_t address);
     void write_io8(uint32_t address, uint8_t value);
 };

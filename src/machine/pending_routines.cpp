@@ -22,7 +22,6 @@
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
-#include "services/save_data.h"
 #include "services/sound_driver.h"
 #include "services/window_effects.h"
 
@@ -83,12 +82,6 @@ void resume_sound_dma(MachineCore&) {}
 void restart_sound_dma(MachineCore&) {}
 
 bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-// --- services: save data
-
-bool install_sram_routines(MachineCore&) { return false; }
-
-bool ensure_save_formatted(MachineCore&) { return false; }
 
 // --- services: field movement
 
