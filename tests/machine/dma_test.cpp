@@ -223,6 +223,22 @@ TEST_F(DmaTest, FifoChannelMovesFourWordsToItsFifo) {
     EXPECT_EQ(core->dma_source[2], kEw + 16);
 }
 
+TEST_F(DmaTest, ChannelEnabledWithoutALatchLoadsItsRegistersWhenItRuns) {
+    // A raw store into the registers (no bus side effects) leaves the
+    // channel enabled but not latched: the FIFO request reads DAD, and the
+    // transfer loads SAD and DAD itself.
+    for (uint32_t i = 0; i < 4; ++i) GuestWriter(*core).put32(kEw + 0x40 + 4 * i, 0xA0A0A0A0u + i);
+    GuestWriter(*core)
+        .put32(0x04000000 + dma_sad_offset(2), kEw + 0x40)
+        .put32(0x04000000 + dma_dad_offset(2), 0x040000A6)  // low bits ignored for the match
+        .put32(0x04000000 + dma_cnt_offset(2), 0xB6000000);
+    ASSERT_EQ(core->dma_latched[2], 0);
+    request_fifo_dma(*core, 1);
+    EXPECT_EQ(core->read32(0x040000A4), 0xA0A0A0A3u);
+    EXPECT_EQ(core->dma_latched[2], 1);
+    EXPECT_EQ(core->dma_source[2], kEw + 0x50);
+}
+
 TEST_F(DmaTest, FifoTimingOnChannelsZeroAndThreeNeverStarts) {
     GuestWriter(*core).put32(kEw, 0x12345678);
     for (int n : {0, 3}) program(*core, n, kEw, 0x040000A0, 0xB6000004);
