@@ -27,14 +27,6 @@
 
 namespace pn {
 
-// --- machine: DMA channels
-
-void latch_dma(MachineCore&, int) {}
-
-void start_timed_dmas(MachineCore&, uint32_t) {}
-
-void request_fifo_dma(MachineCore&, int) {}
-
 // --- machine: sound unit (no unit: sound registers stay plain memory)
 
 void init_sound_unit(SoundUnit&, MachineCore&, SampleSink, void*) {}

@@ -105,6 +105,79 @@ GuestWriter& GuestWriter::put_bytes(uint32_t address, const std::vector<uint8_t>
     return *this;
 }
 
+Lz77Writer::Lz77Writer(uint32_t declared_size) {
+    if (declared_size > 0xFFFFFF) throw std::out_of_range("Lz77Writer: size above 24 bits");
+    uint32_t header = declared_size << 8 | 0x10;
+    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(header >> (8 * i)));
+}
+
+void Lz77Writer::begin_item(bool is_reference) {
+    if (items_in_group_ == 8) {
+        flag_index_ = bytes_.size();
+        bytes_.push_back(0);
+        items_in_group_ = 0;
+    }
+    if (is_reference) bytes_[flag_index_] = uint8_t(bytes_[flag_index_] | 0x80 >> items_in_group_);
+    ++items_in_group_;
+}
+
+Lz77Writer& Lz77Writer::literal(uint8_t value) {
+    begin_item(false);
+    bytes_.push_back(value);
+    return *this;
+}
+
+Lz77Writer& Lz77Writer::reference(uint32_t distance, uint32_t length) {
+    if (distance < 1 || distance > 4096 || length < 3 || length > 18)
+        throw std::out_of_range("Lz77Writer: reference outside the format");
+    begin_item(true);
+    uint32_t d = distance - 1;
+    bytes_.push_back(uint8_t((length - 3) << 4 | d >> 8));
+    bytes_.push_back(uint8_t(d));
+    return *this;
+}
+
+std::vector<uint8_t> lz77_compress(const std::vector<uint8_t>& data) {
+    Lz77Writer out(uint32_t(data.size()));
+    // Hash chains over 3-byte prefixes, a bounded number of candidates each.
+    constexpr size_t kHashSize = 1 << 12;
+    constexpr int kMaxCandidates = 32;
+    std::vector<int64_t> head(kHashSize, -1);
+    std::vector<int64_t> previous(data.size(), -1);
+    auto hash = [&](size_t i) { return (data[i] * 0x9E5u ^ data[i + 1] * 0x3Bu ^ data[i + 2]) & (kHashSize - 1); };
+    auto insert = [&](size_t i) {
+        if (i + 2 >= data.size()) return;
+        size_t h = hash(i);
+        previous[i] = head[h];
+        head[h] = int64_t(i);
+    };
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t best_length = 0, best_distance = 0;
+        if (i + 2 < data.size()) {
+            int64_t c = head[hash(i)];
+            for (int k = 0; k < kMaxCandidates && c >= 0 && i - size_t(c) <= 4096; ++k, c = previous[size_t(c)]) {
+                size_t n = 0;
+                while (n < 18 && i + n < data.size() && data[size_t(c) + n] == data[i + n]) ++n;
+                if (n > best_length) {
+                    best_length = n;
+                    best_distance = i - size_t(c);
+                }
+            }
+        }
+        if (best_length >= 3) {
+            out.reference(uint32_t(best_distance), uint32_t(best_length));
+            for (size_t k = 0; k < best_length; ++k) insert(i + k);
+            i += best_length;
+        } else {
+            out.literal(data[i]);
+            insert(i);
+            ++i;
+        }
+    }
+    return out.bytes();
+}
+
 std::unique_ptr<MachineCore> make_hardware_core(const std::vector<uint8_t>& rom) {
     auto core = make_core();
     if (!boot_hardware(*core, rom.data(), rom.size(), nullptr)) throw std::runtime_error("boot_hardware failed");

@@ -60,6 +60,26 @@ private:
     MachineCore& core_;
 };
 
+// A stream in the console's LZ77 format (header type 0x10 and the declared
+// output size), built item by item so tests can also make broken streams.
+class Lz77Writer {
+public:
+    explicit Lz77Writer(uint32_t declared_size);
+    Lz77Writer& literal(uint8_t value);
+    // distance 1..4096 back from the output position, length 3..18.
+    Lz77Writer& reference(uint32_t distance, uint32_t length);
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+private:
+    void begin_item(bool is_reference);
+    std::vector<uint8_t> bytes_;
+    size_t flag_index_ = 0;
+    unsigned items_in_group_ = 8;
+};
+
+// A greedy encoder: the stream decompresses to exactly `data`.
+std::vector<uint8_t> lz77_compress(const std::vector<uint8_t>& data);
+
 // A core whose hardware is booted over `rom` (no game start-up work): the
 // units and runners are built, the machine is marked running. The core
 // refers to the image's bytes: keep `rom` alive while the core is used.
