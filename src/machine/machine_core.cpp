@@ -171,6 +171,7 @@ bool MachineCore::copy_guest_bytes(uint32_t destination, uint32_t source, uint64
         return false;
     for (uint64_t i = 0; i < count && !bad_access; ++i) {
         uint8_t v = read8(uint32_t(source + i));
+        if (bad_access) break;  // a failed read stores nothing
         if (uint8_t* p = byte_pointer(uint32_t(destination + i), true)) *p = v;
     }
     return !bad_access;
