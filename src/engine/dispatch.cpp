@@ -13,7 +13,7 @@ std::span<const NativeRoutineEntry> builtin_script_routines() {
 
 const NativeRoutineEntry* find_native_routine(std::span<const NativeRoutineEntry> table, uint32_t address) {
     for (const NativeRoutineEntry& entry : table)
-        if (routine_key(entry.address) == routine_key(address)) return &entry;
+        if (routine_key(uint32_t(entry.address)) == routine_key(address)) return &entry;
     return nullptr;
 }
 

@@ -18,7 +18,7 @@ inline constexpr int32_t kScriptPcMoved = -4;
 // A routine of a runner's own table: takes the address of its inline
 // arguments and returns the argument bytes it consumed; it cannot fail.
 struct NativeRoutineEntry {
-    uint32_t address;  // bit 0 ignored
+    uint64_t address;  // bit 0 ignored
     int32_t (*routine)(MachineCore& core, uint32_t argument_address);
 };
 

@@ -35,12 +35,6 @@ enum ScriptError : uint32_t {
     kScriptOperationFailed = 6,
 };
 
-// A native routine reached by guest address (bit 0 ignored); returns the argument bytes consumed.
-struct NativeRoutineEntry {
-    uint64_t address;
-    uint32_t (*run)(MachineCore& core, uint32_t argument_address);
-};
-
 // What one opcode reports: error 0 when it succeeded, else the runner error
 // and the address to record with it.
 struct OpcodeOutcome {

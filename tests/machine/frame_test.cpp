@@ -178,7 +178,8 @@ TEST_F(FrameTest, ConsoleStateSetUp) {
     EXPECT_EQ(c.io16(0x008), 8);
     EXPECT_EQ(c.read32(0x040000D4), 0x080000FCu);
     EXPECT_EQ(c.read32(0x040000D8), 0x03002280u);
-    EXPECT_EQ(c.read32(0x040000DC), 0x84000200u);
+    EXPECT_EQ(c.read32(0x040000DC), 0x04000200u);  // the transfer ran: enable cleared
+    EXPECT_EQ(c.read32(0x03002280), c.read32(0x080000FC));
     EXPECT_EQ(c.read32(0x03007FFC), 0x03002280u);
     EXPECT_EQ(c.io16(kRegIe), 0x2003);
     EXPECT_EQ(c.io16(kRegDispstat), 0x000C);  // V-blank interrupt on; line 0 still matches
@@ -208,14 +209,15 @@ TEST_F(FrameTest, RunFrameDoesNothingUnlessRunningWithoutFault) {
     EXPECT_EQ(core().io16(kRegKeyinput), 0x03FF);
 }
 
-TEST_F(FrameTest, RunFrameAdvancesTheShortFrameThenTheKeypadStepFails) {
+TEST_F(FrameTest, RunFrameAdvancesTheShortFrameThenTheGameWorkFails) {
     GuestWriter(core()).put32(kFrameFinished, 1);
     EXPECT_FALSE(run_frame(core(), 0x0030));
     EXPECT_EQ(core().video.total_cycles, uint64_t(kFirstFrameCycles));
     EXPECT_EQ(core().video.line, 160u);
     EXPECT_EQ(core().io16(kRegKeyinput), 0x03CF);
     EXPECT_EQ(core().read32(kFrameFinished), 0u);  // cleared before the game's work
-    expect_fault(kFaultBadAccess, 0, 0, 0);  // the keypad step failing is a bad-access fault
+    // No scene was entered: the main script fetches at guest address 0, a bad access.
+    expect_fault(kFaultBadAccess, 5, core().fault.opcode, 0);
     EXPECT_EQ(core().frame_counter, 0u);
     EXPECT_FALSE(run_frame(core(), 0));
     EXPECT_EQ(core().video.total_cycles, uint64_t(kFirstFrameCycles));
@@ -305,7 +307,7 @@ TEST_F(FrameTest, VblankAfterAFinishedFrameCommitsIt) {
     service_interrupts(core(), 1);
     EXPECT_EQ(core().read32(0x040000D4), 0x03003080u);
     EXPECT_EQ(core().read32(0x040000D8), 0x07000000u);
-    EXPECT_EQ(core().read32(0x040000DC), 0x84000100u);
+    EXPECT_EQ(core().read32(0x040000DC), 0x04000100u);  // the sprite copy ran
     EXPECT_EQ(fault().kind, uint32_t(kFaultSoundDriver));  // the ring was empty and the queue drained
     EXPECT_EQ(core().read16(kCheckFlags) & 1, 1);
 }

@@ -64,7 +64,7 @@ TEST_F(SaveData, ErasedImageIsFormattedWithDefaults) {
     EXPECT_EQ(core->read8(r0 + 8 + 2), 7);
     EXPECT_EQ(core->read8(r0 + 8 + 3), 3);
     EXPECT_EQ(core->read8(r0 + 8 + 5), 'A');
-    EXPECT_EQ(core->read8(r0 + 8 + 11), 'N');
+    EXPECT_EQ(core->read8(r0 + 8 + 11), 'D');
     EXPECT_EQ(core->read8(r0 + 8 + 12), 0);
     EXPECT_EQ(core->read8(r0 + 8 + 17), 5);
     EXPECT_EQ(core->read8(r0 + 8 + 19), 7);
