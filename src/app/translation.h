@@ -33,7 +33,8 @@ AppLanguage language_for_locale(std::string_view locale_name);
 AppLanguage automatic_language();
 
 // The text to show for `english` in `language`: a table cell, or the argument itself
-// when the table has no row for it. Languages outside 0..4 read as English.
+// when the table has no row for it (so the argument must outlive the result).
+// Languages outside 0..4 read as English.
 std::string_view translate(AppLanguage language, std::string_view english);
 const char* translate(AppLanguage language, const char* english);
 std::string_view translate_ui(const Settings& settings, std::string_view english);
