@@ -70,14 +70,15 @@ const std::vector<std::string> required_keys = {
     "A verified KQVD revision 0 ROM is required.", "Stop the current game before starting another.",
 };
 
-// Texts that end start-up or come from the launcher art, shown in the message box or status line.
+// Start-up and hashing failures are always shown in English.
+const std::vector<std::string> english_only = {
+    "Cannot locate the user profile.",       "Unknown or incomplete command-line option.",
+    "Smoke-test directory already exists.",  "Hash input is too large.",
+    "Cannot initialize SHA-256.",            "SHA-256 verification failed.",
+};
+
+// Texts of the launcher art, shown in the status line.
 const std::vector<std::string> startup_keys = {
-    "Cannot locate the user profile.",
-    "Unknown or incomplete command-line option.",
-    "Smoke-test directory already exists.",
-    "Hash input is too large.",
-    "Cannot initialize SHA-256.",
-    "SHA-256 verification failed.",
     "Could not read the embedded launcher image.",
     "Could not initialize launcher animation.",
     "Could not read launcher animation.",
@@ -149,6 +150,11 @@ TEST(TranslationTable, HoldsEveryLauncherTextInOrder) {
     for (const std::string& key : startup_keys) {
         SCOPED_TRACE(key);
         EXPECT_NE(cell(german, key.c_str()), key);
+    }
+    for (const std::string& key : english_only) {
+        SCOPED_TRACE(key);
+        for (std::size_t language = 0; language < language_count; ++language)
+            EXPECT_EQ(cell(static_cast<AppLanguage>(language), key.c_str()), key);
     }
 }
 
