@@ -22,6 +22,12 @@ struct Screen {
     std::unique_ptr<MachineCore> core = make_core();
     GuestWriter guest{*core};
 
+    // Every sprite starts hidden: a zeroed entry is an 8x8 sprite at (0, 0)
+    // whose transparent pixels still lend it priority 0.
+    Screen() {
+        for (int i = 0; i < 128; ++i) sprite(i, 0x0200, 0, 0);
+    }
+
     void reg(uint32_t offset, uint16_t value) { core->write16(0x04000000 + offset, value); }
     void reg32(uint32_t offset, uint32_t value) { core->write32(0x04000000 + offset, value); }
     // Palette entry 0-511 (sprite colours from 256).
