@@ -41,10 +41,6 @@ uint8_t read_sound_register(const SoundUnit&, uint32_t) { return 0; }
 
 void write_sound_register(SoundUnit&, uint32_t, uint32_t, int) {}
 
-// --- machine: scanline renderer
-
-void render_scanline(const MachineCore&, uint32_t, uint32_t*) {}
-
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }

@@ -1,0 +1,64 @@
+#pragma once
+// Shared pieces of the scanline renderer: VRAM folding, palette lookups and
+// the per-line buffers the layer drawers fill for the compositor.
+#include <cstdint>
+
+#include "machine/machine_core.h"
+#include "machine/renderer.h"
+
+namespace pn::render {
+
+// Line-buffer pixels carry this bit when the layer has a colour there (a
+// palette colour's own bit 15 is never used).
+inline constexpr uint16_t kOpaque = 0x8000;
+
+// I/O offsets the renderer reads.
+inline constexpr uint32_t kRegBg0Cnt = 0x08;
+inline constexpr uint32_t kRegBg0Hofs = 0x10;
+inline constexpr uint32_t kRegBg2Pa = 0x20;
+inline constexpr uint32_t kRegBg2X = 0x28;
+inline constexpr uint32_t kRegWin0H = 0x40;
+inline constexpr uint32_t kRegWin1H = 0x42;
+inline constexpr uint32_t kRegWin0V = 0x44;
+inline constexpr uint32_t kRegWin1V = 0x46;
+inline constexpr uint32_t kRegWinIn = 0x48;
+inline constexpr uint32_t kRegWinOut = 0x4A;
+inline constexpr uint32_t kRegMosaic = 0x4C;
+inline constexpr uint32_t kRegBldCnt = 0x50;
+inline constexpr uint32_t kRegBldAlpha = 0x52;
+inline constexpr uint32_t kRegBldY = 0x54;
+
+// A VRAM offset masked to the region and folded onto the 96 KiB that exist.
+inline uint32_t fold_vram(uint32_t offset) {
+    offset &= 0x1FFFF;
+    return offset >= 0x18000 ? offset - 0x8000 : offset;
+}
+
+inline uint16_t palette_color(const MachineCore& core, uint32_t byte_offset) {
+    return uint16_t((core.palette[byte_offset] | core.palette[byte_offset + 1] << 8) & 0x7FFF);
+}
+
+inline uint32_t io32(const MachineCore& core, uint32_t offset) {
+    return uint32_t(core.io16(offset)) | uint32_t(core.io16(offset + 2)) << 16;
+}
+
+// A 28-bit signed affine reference point (bit 27 is the sign).
+inline int32_t reference_point(uint32_t raw) { return int32_t(raw << 4) >> 4; }
+
+struct SpriteLine {
+    uint16_t color[kScreenWidth];  // kOpaque | colour where a sprite pixel is chosen
+    uint8_t priority[kScreenWidth];
+    uint8_t semi[kScreenWidth];
+    uint8_t obj_window[kScreenWidth];
+};
+
+// Background `layer` of line y into out[0..239] (kOpaque | colour, or 0).
+void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out);
+void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out);
+void draw_bitmap_line(const MachineCore& core, int y, int mode, uint16_t dispcnt, uint16_t* out);
+
+// Resolves the sprite pixel of every x of the line; false when no sprite
+// touches it (the buffers are then left untouched).
+bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out);
+
+}  // namespace pn::render
