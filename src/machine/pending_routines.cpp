@@ -37,20 +37,6 @@ void start_timed_dmas(MachineCore&, uint32_t) {}
 
 void request_fifo_dma(MachineCore&, int) {}
 
-// --- machine: sound unit (no unit: sound registers stay plain memory)
-
-void init_sound_unit(SoundUnit&, MachineCore&, SampleSink, void*) {}
-
-void advance_sound(SoundUnit&, uint32_t) {}
-
-uint32_t cycles_to_sound_event(const SoundUnit&) { return 0xFFFFFFFFu; }
-
-void pop_fifo_sample(SoundUnit&, int) {}
-
-uint8_t read_sound_register(const SoundUnit&, uint32_t) { return 0; }
-
-void write_sound_register(SoundUnit&, uint32_t, uint32_t, int) {}
-
 // --- machine: scanline renderer
 
 void render_scanline(const MachineCore&, uint32_t, uint32_t*) {}
