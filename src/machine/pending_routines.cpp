@@ -3,8 +3,7 @@
 // Each one answers failure, so the machine ends in the fault its caller
 // records for it, exactly as it does for any guest routine without a native
 // version. When an operation is built in its own module, its entry here is
-// deleted. Hardware entries (DMA, sound unit, renderer) do nothing: no
-// transfer, no sound, no picture.
+// deleted.
 //
 // Interim answers kept elsewhere:
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
@@ -15,10 +14,7 @@
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "engine/script_threads.h"
-#include "machine/dma.h"
 #include "machine/machine_core.h"
-#include "machine/renderer.h"
-#include "machine/sound_unit.h"
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
@@ -26,20 +22,6 @@
 #include "services/window_effects.h"
 
 namespace pn {
-
-// --- machine: sound unit (no unit: sound registers stay plain memory)
-
-void init_sound_unit(SoundUnit&, MachineCore&, SampleSink, void*) {}
-
-void advance_sound(SoundUnit&, uint32_t) {}
-
-uint32_t cycles_to_sound_event(const SoundUnit&) { return 0xFFFFFFFFu; }
-
-void pop_fifo_sample(SoundUnit&, int) {}
-
-uint8_t read_sound_register(const SoundUnit&, uint32_t) { return 0; }
-
-void write_sound_register(SoundUnit&, uint32_t, uint32_t, int) {}
 
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 

@@ -20,10 +20,55 @@ struct SoundFifo {
     int8_t current_sample;
 };
 
+// One of the four tone and noise channels (0-1 squares, 2 wave, 3 noise).
+struct PsgChannel {
+    uint32_t countdown;  // cycles to the next waveform step; 0xFFFFFFFF never
+    uint16_t frequency;  // 11 bits
+    uint16_t length_counter;
+    uint8_t step;  // duty step 0-7, or wave position 0-63
+    uint8_t volume;
+    uint8_t envelope_countdown;
+    uint8_t current_sample;  // wave nibble, or the noise output bit
+    uint8_t enabled;
+    uint8_t running;  // triggered since power-on
+    uint8_t fresh;    // a square triggered from stopped that has not stepped yet
+    uint8_t length_enable;
+    uint8_t envelope_active;
+};
+
+inline constexpr uint32_t kPsgRegisterBase = 0x60;
+inline constexpr uint32_t kPsgRegisterCount = 0x22;  // 0x60-0x81
+inline constexpr uint32_t kPsgSequencerPeriod = 0x8000;
+
 // The two tone channels, the wave channel and the noise channel.
 struct PsgState {
-    uint32_t reserved;
+    PsgChannel channel[4];
+    uint8_t registers[kPsgRegisterCount];  // as last written, offsets 0x60-0x81
+    uint8_t wave_ram[2][16];               // bank 0 then bank 1, high nibble first
+    uint32_t sequencer_countdown;
+    uint64_t cycles;
+    uint16_t sweep_shadow;
+    uint16_t noise_shift;
+    uint8_t sequencer_step;  // the next step to run, 0-7
+    uint8_t sweep_countdown;
+    uint8_t power;
+    uint8_t sweep_active;
+    uint8_t sweep_negated;
 };
+
+struct PsgMix {
+    int32_t left;
+    int32_t right;
+};
+
+void reset_psg(PsgState& state);
+void psg_set_power(PsgState& state, bool on);
+void psg_advance(PsgState& state, uint32_t cycles);
+uint32_t psg_cycles_to_event(const PsgState& state);
+PsgMix psg_mix(const PsgState& state);
+uint8_t psg_status(const PsgState& state);
+uint8_t psg_read(const PsgState& state, uint32_t offset);
+void psg_write(PsgState& state, uint32_t offset, uint8_t value);
 
 struct SoundUnit {
     MachineCore* core;
