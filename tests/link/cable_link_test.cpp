@@ -242,25 +242,7 @@ TEST(CableLink, JoinedHostThatNeverSaysHelloTimesOut) {
     EXPECT_EQ(link_error_text(link), kTimedOutText);
 }
 
-// A hosted link with a raw peer that has completed the handshake.
-struct HostWithRawPeer {
-    ManualClock clock;
-    CableLinkOwner link = make_cable_link();
-    LinkRecord record{};
-    RawPeer peer;
-
-    bool open() {
-        set_link_clock(link, clock.function());
-        host_link(link, 0, true);
-        peer = RawPeer::connect_to(link_port(link));
-        LinkFrame hello{};
-        return peer.valid() && peer.receive_frame(hello, step()) && peer.send_frame(test::frame_of(kLinkHello)) &&
-               pump_until(step(), [&] { return link_state(link) == kLinkConnected; });
-    }
-    std::function<void()> step() {
-        return [this] { update_link(link, record); };
-    }
-};
+using HostWithRawPeer = test::HostedLinkWithRawPeer;
 
 TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
     HostWithRawPeer host;

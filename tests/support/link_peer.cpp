@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,15 @@ int bound_loopback_socket() {
     if (::bind(socket_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket_handle);
         return -1;
+    }
+    return socket_handle;
+}
+
+// Small test writes go out at once instead of waiting for an acknowledgement.
+int without_delay(int socket_handle) {
+    const int on = 1;
+    if (socket_handle >= 0) {
+        ::setsockopt(socket_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     return socket_handle;
 }
@@ -102,7 +112,7 @@ RawPeer RawPeer::connect_to(uint16_t port) {
         ::close(socket_handle);
         return RawPeer();
     }
-    return RawPeer(socket_handle);
+    return RawPeer(without_delay(socket_handle));
 }
 
 RawPeer RawPeer::listen_any() {
@@ -136,7 +146,7 @@ RawPeer RawPeer::accept_one(const std::function<void()>& step) {
         }
         return accepted >= 0;
     });
-    return RawPeer(accepted);
+    return RawPeer(without_delay(accepted));
 }
 
 bool RawPeer::send_bytes(const std::vector<uint8_t>& bytes) {
@@ -210,6 +220,23 @@ void RawPeer::close() {
         ::close(socket_);
         socket_ = -1;
     }
+}
+
+bool HostedLinkWithRawPeer::connect_peer() {
+    set_link_clock(link, clock.function());
+    host_link(link, 0, true);
+    if (link_state(link) != kLinkListening) {
+        return false;
+    }
+    peer = RawPeer::connect_to(link_port(link));
+    return peer.valid();
+}
+
+bool HostedLinkWithRawPeer::open() {
+    LinkFrame hello{};
+    return connect_peer() && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
+           peer.send_frame(frame_of(kLinkHello)) &&
+           pump_until(step(), [&] { return link_state(link) == kLinkConnected; });
 }
 
 }  // namespace pn::test

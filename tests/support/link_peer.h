@@ -78,4 +78,21 @@ private:
     int socket_ = -1;
 };
 
+// A link hosting on 127.0.0.1 at a free port with a raw peer connected to it;
+// `open` also completes the handshake.
+struct HostedLinkWithRawPeer {
+    ManualClock clock;
+    CableLinkOwner link = make_cable_link();
+    LinkRecord record{};
+    RawPeer peer;
+
+    // Listening and the raw peer connected; nothing exchanged yet.
+    bool connect_peer();
+    // connect_peer, then the link's hello taken and the peer's sent.
+    bool open();
+    std::function<void()> step() {
+        return [this] { update_link(link, record); };
+    }
+};
+
 }  // namespace pn::test
