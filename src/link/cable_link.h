@@ -2,6 +2,7 @@
 // The host side of the Cable Link. It never throws: a network failure becomes
 // the link's error text and the failed state.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,11 @@ enum LinkState : uint32_t {
 
 inline constexpr uint16_t kCableLinkPort = 24816;
 
+// Where a link reads the time: monotonic nanoseconds, always above 0. Empty
+// means the system's monotonic clock. A link replaced by host, join or reset
+// keeps the clock of the one it replaces.
+using LinkClock = std::function<int64_t()>;
+
 CableLinkOwner make_cable_link();
 void release_cable_link(CableLinkOwner& owner);
 void reset_cable_link(CableLinkOwner& owner);
@@ -35,6 +41,9 @@ void join_link(CableLinkOwner& owner, const std::string& ipv4_text, uint16_t por
 LinkState link_state(const CableLinkOwner& owner);
 std::string link_error_text(const CableLinkOwner& owner);
 std::string link_address_text(const CableLinkOwner& owner);
+// The port the link was given or, when hosting on port 0, the one it was bound to.
+uint16_t link_port(const CableLinkOwner& owner);
+void set_link_clock(CableLinkOwner& owner, LinkClock clock);
 std::string local_ipv4_addresses();
 
 }  // namespace pn

@@ -1,0 +1,311 @@
+// Two links over loopback, and links against raw sockets for the connection's
+// own failures and time-outs (the clock is moved by hand, nothing waits).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "link/cable_link.h"
+#include "link/link_protocol.h"
+#include "support/link_peer.h"
+
+namespace pn {
+namespace {
+
+using test::ManualClock;
+using test::nothing_offered;
+using test::pump_until;
+using test::RawPeer;
+using test::sample_offer;
+
+constexpr const char* kConnectText = "Could not connect. Check the IP and the private-network firewall permission.";
+constexpr const char* kTimedOutText = "Connection timed out.";
+constexpr const char* kLostText = "Connection lost.";
+
+void post(LinkRecord& record, const TradeOffer& offer) {
+    const uint8_t connected = record.connected;
+    const uint32_t generation = record.offer_generation + 1;
+    std::memset(&record, 0, sizeof record);
+    record.offer_generation = generation;
+    record.connected = connected;
+    record.offering = 1;
+    record.own_offer = offer;
+}
+
+// A hosting and a joining link on 127.0.0.1, both on one hand-moved clock.
+struct LinkedPair {
+    ManualClock clock;
+    CableLinkOwner host = make_cable_link();
+    CableLinkOwner guest = make_cable_link();
+    LinkRecord host_record{};
+    LinkRecord guest_record{};
+
+    LinkedPair() {
+        set_link_clock(host, clock.function());
+        set_link_clock(guest, clock.function());
+    }
+    void step() {
+        update_link(host, host_record);
+        update_link(guest, guest_record);
+    }
+    bool connect() {
+        host_link(host, 0, true);
+        if (link_state(host) != kLinkListening) {
+            return false;
+        }
+        join_link(guest, "127.0.0.1", link_port(host));
+        return pump_until([&] { step(); }, [&] {
+            return link_state(host) == kLinkConnected && link_state(guest) == kLinkConnected;
+        });
+    }
+};
+
+TEST(CableLink, FreshLinkIsIdleAndMarksTheRecordDown) {
+    CableLinkOwner link = make_cable_link();
+    EXPECT_EQ(link_state(link), kLinkIdle);
+    EXPECT_EQ(link_error_text(link), "");
+    EXPECT_EQ(link_address_text(link), "");
+    EXPECT_EQ(link_port(link), 0);
+
+    LinkRecord record{};
+    record.connected = 1;
+    update_link(link, record);
+    EXPECT_EQ(record.connected, 0);
+    EXPECT_EQ(record.cancelled, 0);  // not offering
+
+    record.offering = 1;
+    update_link(link, record);
+    EXPECT_EQ(record.cancelled, 1);
+
+    LinkRecord done{};
+    done.offering = 1;
+    done.trade_done = 1;
+    update_link(link, done);
+    EXPECT_EQ(done.cancelled, 0);  // a finished trade stays finished
+
+    release_cable_link(link);
+    EXPECT_FALSE(link);
+    update_link(link, record);  // an empty owner acts as an idle link
+    EXPECT_EQ(link_state(link), kLinkIdle);
+}
+
+TEST(CableLink, HostAndJoinShakeHandsAndTrade) {
+    LinkedPair pair;
+    ASSERT_TRUE(pair.connect());
+    EXPECT_EQ(link_address_text(pair.host), "127.0.0.1");
+    EXPECT_EQ(link_address_text(pair.guest), "");
+    EXPECT_EQ(pair.host_record.connected, 1);
+    EXPECT_EQ(pair.guest_record.connected, 1);
+
+    const TradeOffer host_offer = sample_offer(7, 2);
+    const TradeOffer guest_offer = sample_offer(0, 11);
+    post(pair.host_record, host_offer);
+    post(pair.guest_record, guest_offer);
+    ASSERT_TRUE(pump_until([&] { pair.step(); }, [&] {
+        return pair.host_record.peer_offer_present == 1 && pair.guest_record.peer_offer_present == 1;
+    }));
+    EXPECT_EQ(std::memcmp(&pair.host_record.peer_offer, &guest_offer, sizeof guest_offer), 0);
+    EXPECT_EQ(std::memcmp(&pair.guest_record.peer_offer, &host_offer, sizeof host_offer), 0);
+
+    pair.host_record.local_accepted = 1;
+    pair.guest_record.local_accepted = 1;
+    ASSERT_TRUE(pump_until([&] { pair.step(); }, [&] {
+        return pair.host_record.trade_done == 1 && pair.guest_record.trade_done == 1;
+    }));
+    EXPECT_EQ(pair.host_record.cancelled, 0);
+    EXPECT_EQ(pair.guest_record.cancelled, 0);
+    EXPECT_EQ(link_state(pair.host), kLinkConnected);
+}
+
+TEST(CableLink, DisconnectDuringATradeCancelsItOnBothSides) {
+    LinkedPair pair;
+    ASSERT_TRUE(pair.connect());
+    post(pair.host_record, sample_offer(1));
+    post(pair.guest_record, nothing_offered());
+    ASSERT_TRUE(pump_until([&] { pair.step(); }, [&] { return pair.guest_record.peer_offer_present == 1; }));
+
+    reset_cable_link(pair.guest);
+    EXPECT_EQ(link_state(pair.guest), kLinkIdle);
+    update_link(pair.guest, pair.guest_record);
+    EXPECT_EQ(pair.guest_record.connected, 0);
+    EXPECT_EQ(pair.guest_record.cancelled, 1);
+
+    ASSERT_TRUE(pump_until([&] { update_link(pair.host, pair.host_record); },
+                           [&] { return link_state(pair.host) == kLinkFailed; }));
+    EXPECT_EQ(link_error_text(pair.host), kLostText);
+    EXPECT_EQ(pair.host_record.connected, 0);
+    EXPECT_EQ(pair.host_record.cancelled, 1);
+}
+
+TEST(CableLink, JoinRejectsWhatIsNotAnAddress) {
+    const char* texts[] = {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "localhost", " 127.0.0.1", "127.0.0.1 ",
+                           "::1", "0x7f.0.0.1"};
+    for (const char* text : texts) {
+        CableLinkOwner link = make_cable_link();
+        join_link(link, text, kCableLinkPort);
+        EXPECT_EQ(link_state(link), kLinkFailed) << text;
+        EXPECT_EQ(link_error_text(link), "Enter a valid IPv4 address.") << text;
+    }
+    CableLinkOwner link = make_cable_link();
+    join_link(link, std::string("127.0.0.1\0.5", 11), kCableLinkPort);
+    EXPECT_EQ(link_error_text(link), "Enter a valid IPv4 address.");
+    join_link(link, "127.0.0.1", 0);
+    EXPECT_EQ(link_error_text(link), "Enter a valid IPv4 address.");
+}
+
+TEST(CableLink, JoinWhereNobodyListensFails) {
+    RawPeer closed = RawPeer::bound_only();
+    ASSERT_TRUE(closed.valid());
+    CableLinkOwner link = make_cable_link();
+    LinkRecord record{};
+    join_link(link, "127.0.0.1", closed.port());
+    ASSERT_TRUE(pump_until([&] { update_link(link, record); }, [&] { return link_state(link) == kLinkFailed; }));
+    EXPECT_EQ(link_error_text(link), kConnectText);
+}
+
+TEST(CableLink, HostingAPortThatIsTakenFails) {
+    RawPeer holder = RawPeer::listen_any();
+    ASSERT_TRUE(holder.valid());
+    for (bool loopback_only : {true, false}) {
+        CableLinkOwner link = make_cable_link();
+        host_link(link, holder.port(), loopback_only);
+        EXPECT_EQ(link_state(link), kLinkFailed);
+        EXPECT_EQ(link_error_text(link), "Could not create the connection. The port may be in use.");
+        EXPECT_EQ(link_address_text(link), "");
+    }
+    // A second link on the port of a hosting one fails the same way.
+    CableLinkOwner first = make_cable_link();
+    host_link(first, 0, true);
+    ASSERT_EQ(link_state(first), kLinkListening);
+    CableLinkOwner second = make_cable_link();
+    host_link(second, link_port(first), true);
+    EXPECT_EQ(link_state(second), kLinkFailed);
+}
+
+TEST(CableLink, AfterAFailureHostAndJoinWorkAtOnce) {
+    LinkedPair pair;
+    join_link(pair.guest, "nonsense", kCableLinkPort);
+    ASSERT_EQ(link_state(pair.guest), kLinkFailed);
+    host_link(pair.host, 0, true);
+    ASSERT_EQ(link_state(pair.host), kLinkListening);
+    reset_cable_link(pair.host);
+    EXPECT_EQ(link_state(pair.host), kLinkIdle);
+    EXPECT_EQ(link_address_text(pair.host), "");
+    ASSERT_TRUE(pair.connect());
+}
+
+TEST(CableLink, PeerThatNeverSaysHelloIsDroppedAfterTenSeconds) {
+    ManualClock clock;
+    CableLinkOwner link = make_cable_link();
+    set_link_clock(link, clock.function());
+    LinkRecord record{};
+    host_link(link, 0, true);
+    RawPeer silent = RawPeer::connect_to(link_port(link));
+    ASSERT_TRUE(silent.valid());
+    LinkFrame hello{};
+    ASSERT_TRUE(silent.receive_frame(hello, [&] { update_link(link, record); }));
+    EXPECT_EQ(hello.type(), kLinkHello);
+    EXPECT_EQ(link_state(link), kLinkConnecting);
+
+    clock.advance_ns(10'000'000'000);
+    update_link(link, record);
+    EXPECT_EQ(link_state(link), kLinkConnecting);  // not more than 10 s yet
+    clock.advance_ns(1);
+    update_link(link, record);
+    EXPECT_EQ(link_state(link), kLinkFailed);
+    EXPECT_EQ(link_error_text(link), kTimedOutText);
+    EXPECT_TRUE(silent.closed_by_other_end([] {}));
+}
+
+TEST(CableLink, JoinedHostThatNeverSaysHelloTimesOut) {
+    RawPeer listener = RawPeer::listen_any();
+    ASSERT_TRUE(listener.valid());
+    ManualClock clock;
+    CableLinkOwner link = make_cable_link();
+    set_link_clock(link, clock.function());
+    LinkRecord record{};
+    join_link(link, "127.0.0.1", listener.port());
+    RawPeer accepted = listener.accept_one([&] { update_link(link, record); });
+    ASSERT_TRUE(accepted.valid());
+    LinkFrame hello{};
+    ASSERT_TRUE(accepted.receive_frame(hello, [&] { update_link(link, record); }));
+    EXPECT_EQ(hello.type(), kLinkHello);
+    EXPECT_EQ(std::memcmp(hello.bytes.data() + 16, "KQVD", 4), 0);
+
+    clock.advance_ns(10'000'000'001);
+    update_link(link, record);
+    EXPECT_EQ(link_state(link), kLinkFailed);
+    EXPECT_EQ(link_error_text(link), kTimedOutText);
+}
+
+using HostWithRawPeer = test::HostedLinkWithRawPeer;
+
+TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open());
+    EXPECT_TRUE(host.peer.drain(host.step(), 3).empty());  // nothing while the line is fresh
+
+    LinkFrame frame{};
+    for (int i = 0; i < 10; ++i) {  // 21 s in all, the peer answering each time
+        host.clock.advance_ns(2'100'000'000);
+        ASSERT_TRUE(host.peer.receive_frame(frame, host.step())) << i;
+        EXPECT_EQ(frame.type(), kLinkKeepAlive);
+        ASSERT_TRUE(host.peer.send_frame(test::frame_of(kLinkKeepAlive)));
+        EXPECT_TRUE(host.peer.drain(host.step(), 3).empty());  // answered: nothing more is due
+    }
+    EXPECT_EQ(link_state(host.link), kLinkConnected);
+}
+
+TEST(CableLink, SilentPeerIsDroppedFifteenSecondsAfterItsLastFrame) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open());
+    post(host.record, sample_offer(3));
+    host.step()();
+    host.clock.advance_ns(15'000'000'000);
+    host.step()();
+    EXPECT_EQ(link_state(host.link), kLinkConnected);
+    host.clock.advance_ns(1);
+    host.step()();
+    EXPECT_EQ(link_state(host.link), kLinkFailed);
+    EXPECT_EQ(link_error_text(host.link), kTimedOutText);
+    EXPECT_EQ(host.record.connected, 0);
+    EXPECT_EQ(host.record.cancelled, 1);
+}
+
+TEST(CableLink, TimeOutTextReplacesConnectionLostInTheSameUpdate) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open());
+    host.clock.advance_ns(16'000'000'000);
+    host.peer.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the close arrive
+    host.step()();
+    EXPECT_EQ(link_state(host.link), kLinkFailed);
+    EXPECT_EQ(link_error_text(host.link), kTimedOutText);
+}
+
+TEST(CableLink, LocalAddressesAreDottedTextsJoinedBySlashes) {
+    const std::string text = local_ipv4_addresses();
+    ASSERT_FALSE(text.empty());
+    size_t start = 0;
+    while (true) {
+        const size_t separator = text.find(" / ", start);
+        const std::string part = text.substr(start, separator == std::string::npos ? std::string::npos
+                                                                                    : separator - start);
+        in_addr parsed{};
+        EXPECT_EQ(inet_pton(AF_INET, part.c_str(), &parsed), 1) << part;
+        if (text != "127.0.0.1") {
+            EXPECT_NE(part.rfind("127.", 0), 0u) << "loopback listed: " << part;
+        }
+        if (separator == std::string::npos) {
+            break;
+        }
+        start = separator + 3;
+    }
+}
+
+}  // namespace
+}  // namespace pn
