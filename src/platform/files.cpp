@@ -98,24 +98,31 @@ bool sync_folder(const fs::path& folder) {
 
 // Copies the current target to its backup name. The copy is written to its
 // own temporary file and moved into place, so a failure midway leaves the
-// older backup whole.
-void back_up(const fs::path& target, const fs::path& backup) {
+// older backup whole. When the target already holds the new bytes (a retry
+// after the replacement itself went through), the backup stays the previous
+// generation instead of becoming a second copy of the target.
+void back_up(const fs::path& target, const fs::path& backup, const std::vector<uint8_t>& new_bytes) {
     constexpr const char* kStep = "Back up previous save";
     const OsCalls& os = os_calls();
-    Descriptor source(os.open(target.c_str(), O_RDONLY | O_CLOEXEC, 0));
-    if (!source.valid()) throw_last_error(kStep);
+    std::vector<uint8_t> old_bytes;
+    {
+        Descriptor source(os.open(target.c_str(), O_RDONLY | O_CLOEXEC, 0));
+        if (!source.valid()) throw_last_error(kStep);
+        std::vector<uint8_t> buffer(64 * 1024);
+        for (;;) {
+            ssize_t n = os.read(source.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw_last_error(kStep);
+            if (n == 0) break;
+            old_bytes.insert(old_bytes.end(), buffer.begin(), buffer.begin() + n);
+        }
+    }
+    if (old_bytes == new_bytes) return;
     TemporaryFile copy(temporary_name(backup));
     Descriptor out(os.open(copy.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out.valid()) throw_last_error(kStep);
     copy.arm();
-    std::vector<uint8_t> buffer(64 * 1024);
-    for (;;) {
-        ssize_t n = os.read(source.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw_last_error(kStep);
-        if (n == 0) break;
-        if (!write_all(out.get(), buffer.data(), size_t(n))) throw_last_error(kStep);
-    }
+    if (!write_all(out.get(), old_bytes.data(), old_bytes.size())) throw_last_error(kStep);
     if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error(kStep);
     if (os.rename(copy.path().c_str(), backup.c_str()) != 0) throw_last_error(kStep);
     copy.disarm();
@@ -171,7 +178,7 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
     if (keep_backup && fs::exists(target)) {
         fs::path backup = target;
         backup += ".bak";
-        back_up(target, backup);
+        back_up(target, backup, bytes);
     }
 
     if (os.rename(temporary.path().c_str(), target.c_str()) != 0) throw_last_error("Replace file");

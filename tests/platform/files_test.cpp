@@ -155,9 +155,12 @@ TEST_P(WriteFailure, NamesTheStepAndLosesNothing) {
     EXPECT_EQ(read_bytes(folder / "game.sav.bak"), p.backup_after);
     EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
 
-    // The same write succeeds once the system works again.
+    // The same write succeeds once the system works again, and the backup
+    // ends up as the save before it, even when the failed try had already
+    // replaced the target.
     write_file_atomically(target, kNew, true);
     EXPECT_EQ(read_bytes(target), kNew);
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), kOld);
 }
 
 INSTANTIATE_TEST_SUITE_P(
