@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kWritePiece = 1024 * 1024;
+constexpr size_t kWriteChunk = 1024 * 1024;
 
 // The temporary sibling of a file this process writes.
 fs::path temporary_name(const fs::path& target) {
@@ -27,13 +27,13 @@ fs::path temporary_name(const fs::path& target) {
     return name;
 }
 
-// Writes all bytes in pieces of at most 1 MiB; a short write continues
+// Writes all bytes in chunks of at most 1 MiB; a short write continues
 // where it ended. False with errno set on failure.
 bool write_all(int fd, const uint8_t* data, size_t size) {
     const OsCalls& os = os_calls();
     size_t done = 0;
     while (done < size) {
-        ssize_t n = os.write(fd, data + done, std::min(kWritePiece, size - done));
+        ssize_t n = os.write(fd, data + done, std::min(kWriteChunk, size - done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) {

@@ -67,7 +67,7 @@ TEST(WriteFileAtomically, CreatesMissingFoldersAndLeavesNoTemporary) {
     EXPECT_EQ(test::folder_entries(target.parent_path()), std::vector<std::string>{"settings.ini"});
 }
 
-TEST(WriteFileAtomically, WritesInPiecesOfOneMebibyte) {
+TEST(WriteFileAtomically, WritesInChunksOfOneMebibyte) {
     TempFolder folder;
     std::vector<uint8_t> bytes(3 * 1048576 + 1);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31);
