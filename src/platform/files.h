@@ -16,4 +16,9 @@ void write_file_atomically(const std::filesystem::path& target, const std::vecto
                            bool keep_backup);
 void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text);
 
+// Fails with the step name, ": " and the system's text for the last error.
+[[noreturn]] void throw_last_error(const char* step);
+// The path as UTF-8 text, for libraries that take narrow names.
+std::string path_to_utf8(const std::filesystem::path& path);
+
 }  // namespace pn

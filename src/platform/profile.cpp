@@ -1,0 +1,86 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "platform/os_calls.h"
+
+namespace pn {
+
+namespace {
+
+constexpr const char* kLockFailure = "This profile is already open, or is not writable.";
+
+}  // namespace
+
+std::filesystem::path default_data_folder() {
+    const OsCalls& os = os_calls();
+    std::string home;
+    if (const char* value = os.getenv("HOME"); value && *value) {
+        home = value;
+    } else if (!os.password_home(home)) {
+        throw std::runtime_error("Cannot locate the user profile.");
+    }
+    return std::filesystem::path(home) / ".pelloran-native";
+}
+
+ProfileLock::ProfileLock(ProfileLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+ProfileLock& ProfileLock::operator=(ProfileLock&& other) noexcept {
+    if (this != &other) {
+        release_profile_lock(*this);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ProfileLock::~ProfileLock() { release_profile_lock(*this); }
+
+ProfileLock acquire_profile_lock(const std::filesystem::path& data_folder) {
+    std::filesystem::create_directories(data_folder);
+    const OsCalls& os = os_calls();
+    ProfileLock lock;
+    std::filesystem::path path = data_folder / "running.lock";
+    // Another instance may delete the file between our open and our lock;
+    // a lock on a file no longer in the folder guards nothing, so try again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd = os.open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) break;
+        if (os.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            os.close(fd);
+            break;
+        }
+        struct stat opened {}, named {};
+        if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
+            lock.fd_ = fd;
+            lock.path_ = path;
+            return lock;
+        }
+        os.close(fd);
+    }
+    throw std::runtime_error(kLockFailure);
+}
+
+void release_profile_lock(ProfileLock& lock) {
+    if (lock.fd_ < 0) return;
+    const OsCalls& os = os_calls();
+    // Delete while still holding the lock, so no other instance can lock
+    // the old file in between.
+    os.unlink(lock.path_.c_str());
+    os.close(lock.fd_);
+    lock.fd_ = -1;
+    lock.path_.clear();
+}
+
+std::string process_id_text() { return std::to_string(static_cast<long long>(getpid())); }
+
+}  // namespace pn

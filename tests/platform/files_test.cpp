@@ -1,0 +1,221 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/os_calls.h"
+#include "platform/profile.h"
+#include "support/os_faults.h"
+#include "support/temp_folder.h"
+
+namespace pn {
+namespace {
+
+using test::OsCall;
+using test::OsFault;
+using test::read_bytes;
+using test::TempFolder;
+using test::write_bytes;
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string step_text(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
+
+// ---- read_whole_file
+
+TEST(ReadWholeFile, SizeCapAndEmptyFiles) {
+    TempFolder folder;
+    write_bytes(folder / "exact", std::vector<uint8_t>(100, 7));
+    write_bytes(folder / "over", std::vector<uint8_t>(101, 7));
+    write_bytes(folder / "empty", {});
+
+    EXPECT_EQ(read_whole_file(folder / "exact", 100), std::vector<uint8_t>(100, 7));
+    EXPECT_TRUE(read_whole_file(folder / "empty", 100).empty());
+    EXPECT_EQ(error_of([&] { read_whole_file(folder / "over", 100); }), "File size is not supported.");
+}
+
+TEST(ReadWholeFile, UnopenableAndUnreadableFiles) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    write_bytes(folder / "data", {1, 2, 3});
+
+    EXPECT_EQ(error_of([&] { read_whole_file(folder / "missing", 100); }), "Cannot open the selected file.");
+    EXPECT_EQ(error_of([&] { read_whole_file(folder / "sub", 100); }), "Cannot open the selected file.");
+    OsFault fault(OsCall::kRead, EIO);
+    EXPECT_EQ(error_of([&] { read_whole_file(folder / "data", 100); }), "Cannot read the entire file.");
+}
+
+// ---- write_file_atomically
+
+TEST(WriteFileAtomically, CreatesMissingFoldersAndLeavesNoTemporary) {
+    TempFolder folder;
+    auto target = folder / "a" / "b" / "settings.ini";
+    write_text_file_atomically(target, "volume=80\n");
+    EXPECT_EQ(read_bytes(target), (std::vector<uint8_t>{'v', 'o', 'l', 'u', 'm', 'e', '=', '8', '0', '\n'}));
+    EXPECT_EQ(test::folder_entries(target.parent_path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(WriteFileAtomically, WritesInChunksOfOneMebibyte) {
+    TempFolder folder;
+    std::vector<uint8_t> bytes(3 * 1048576 + 1);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31);
+    std::vector<size_t> sizes;
+    {
+        test::WriteRecorder recorder;
+        write_file_atomically(folder / "big", bytes, false);
+        sizes = recorder.sizes();
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{1048576, 1048576, 1048576, 1}));
+    EXPECT_EQ(read_bytes(folder / "big"), bytes);
+}
+
+TEST(WriteFileAtomically, BackupOnlyWhenAskedAndTargetExists) {
+    TempFolder folder;
+    auto target = folder / "game.sav";
+    write_file_atomically(target, {1}, true);
+    EXPECT_FALSE(std::filesystem::exists(folder / "game.sav.bak"));
+
+    write_file_atomically(target, {2}, true);
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{2});
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
+
+    write_file_atomically(target, {3}, false);
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{3});
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
+    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+}
+
+TEST(WriteFileAtomically, LeftoverWithOwnProcessIdFailsAndStays) {
+    TempFolder folder;
+    auto target = folder / "game.sav";
+    auto leftover = folder / ("game.sav.tmp-" + process_id_text());
+    write_bytes(target, {1});
+    write_bytes(leftover, {9, 9});
+
+    EXPECT_EQ(error_of([&] { write_file_atomically(target, {2}, true); }),
+              step_text("Create temporary file", EEXIST));
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{1});
+    EXPECT_EQ(read_bytes(leftover), (std::vector<uint8_t>{9, 9}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "game.sav.bak"));
+}
+
+TEST(WriteFileAtomically, LeftoverOfAnotherProcessDoesNotMatter) {
+    TempFolder folder;
+    auto target = folder / "game.sav";
+    write_bytes(folder / "game.sav.tmp-999999999", {9});
+    write_file_atomically(target, {4}, false);
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{4});
+    EXPECT_TRUE(std::filesystem::exists(folder / "game.sav.tmp-999999999"));
+}
+
+// A failure at every system call of a write with backup. The calls of one
+// write, in order: open temp, write, fsync, close; open target, open backup
+// copy, read, write, fsync, close, rename copy; rename temp; open folder,
+// fsync folder.
+struct StepFailure {
+    const char* name;
+    OsCall call;
+    int nth;
+    const char* step;
+    std::vector<uint8_t> save_after;
+    std::vector<uint8_t> backup_after;
+    friend void PrintTo(const StepFailure& p, std::ostream* out) { *out << p.name; }
+};
+
+class WriteFailure : public ::testing::TestWithParam<StepFailure> {};
+
+const std::vector<uint8_t> kOld = {0xA1, 0xA2};
+const std::vector<uint8_t> kOlder = {0x21};
+const std::vector<uint8_t> kNew = {0xB1, 0xB2, 0xB3};
+
+TEST_P(WriteFailure, NamesTheStepAndLosesNothing) {
+    const StepFailure& p = GetParam();
+    TempFolder folder;
+    auto target = folder / "game.sav";
+    write_bytes(target, kOld);
+    write_bytes(folder / "game.sav.bak", kOlder);
+    {
+        OsFault fault(p.call, ENOSPC, p.nth);
+        EXPECT_EQ(error_of([&] { write_file_atomically(target, kNew, true); }), step_text(p.step, ENOSPC));
+        EXPECT_EQ(fault.matching_calls(), p.nth);
+    }
+    EXPECT_EQ(read_bytes(target), p.save_after);
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), p.backup_after);
+    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+
+    // The same write succeeds once the system works again, and the backup
+    // ends up as the save before it, even when the failed try had already
+    // replaced the target.
+    write_file_atomically(target, kNew, true);
+    EXPECT_EQ(read_bytes(target), kNew);
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), kOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, WriteFailure,
+    ::testing::Values(StepFailure{"CreateTemporary", OsCall::kOpen, 1, "Create temporary file", kOld, kOlder},
+                      StepFailure{"Write", OsCall::kWrite, 1, "Write file", kOld, kOlder},
+                      StepFailure{"Flush", OsCall::kFsync, 1, "Flush file", kOld, kOlder},
+                      StepFailure{"Close", OsCall::kClose, 1, "Flush file", kOld, kOlder},
+                      StepFailure{"OpenSaveForBackup", OsCall::kOpen, 2, "Back up previous save", kOld, kOlder},
+                      StepFailure{"CreateBackupCopy", OsCall::kOpen, 3, "Back up previous save", kOld, kOlder},
+                      StepFailure{"ReadSaveForBackup", OsCall::kRead, 1, "Back up previous save", kOld, kOlder},
+                      StepFailure{"WriteBackupCopy", OsCall::kWrite, 2, "Back up previous save", kOld, kOlder},
+                      StepFailure{"FlushBackupCopy", OsCall::kFsync, 2, "Back up previous save", kOld, kOlder},
+                      StepFailure{"MoveBackupCopy", OsCall::kRename, 1, "Back up previous save", kOld, kOlder},
+                      StepFailure{"Replace", OsCall::kRename, 2, "Replace file", kOld, kOld},
+                      StepFailure{"OpenFolder", OsCall::kOpen, 4, "Replace file", kNew, kOld},
+                      StepFailure{"SyncFolder", OsCall::kFsync, 3, "Replace file", kNew, kOld}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WriteFileAtomically, CrashBeforeReplaceLeavesTargetWhole) {
+    TempFolder folder;
+    auto target = folder / "game.sav";
+    write_bytes(target, kOld);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The process dies where the replacement would happen.
+        os_calls().rename = [](const char*, const char*) -> int { _exit(0); };
+        try {
+            write_file_atomically(target, kNew, false);
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    auto leftover = folder / ("game.sav.tmp-" + std::to_string(child));
+    EXPECT_EQ(read_bytes(target), kOld);
+    EXPECT_EQ(read_bytes(leftover), kNew);
+
+    // A later process writes past the leftover.
+    write_file_atomically(target, {0x77}, false);
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{0x77});
+}
+
+TEST(WriteFileAtomically, MissingFolderThatCannotBeMadeIsAFileSystemFailure) {
+    TempFolder folder;
+    write_bytes(folder / "plain", {1});
+    EXPECT_THROW(write_file_atomically(folder / "plain" / "x" / "game.sav", {1}, false),
+                 std::filesystem::filesystem_error);
+}
+
+}  // namespace
+}  // namespace pn
