@@ -167,16 +167,16 @@ TEST_F(TimingTest, HandlerIsCalledAfterEveryStepWhileARequestIsPending) {
     recorder_.acknowledge = false;
     core().set_io16(kRegIf, 0x0001);
     enable_interrupts(0x0001);
-    advance(2000);  // steps end at 1008, 1232 and 2000
-    ASSERT_EQ(recorder_.calls.size(), 3u);
-    EXPECT_EQ(recorder_.calls[0].total_cycles, 1008u);
-    EXPECT_EQ(recorder_.calls[1].total_cycles, 1232u);
-    EXPECT_EQ(recorder_.calls[2].total_cycles, 2000u);
+    advance(2000);  // line events at 1008 and 1232, sound events every 512 cycles
+    const uint64_t ends[] = {512, 1008, 1024, 1232, 1536, 2000};
+    ASSERT_EQ(recorder_.calls.size(), std::size(ends));
+    for (size_t i = 0; i < std::size(ends); ++i) EXPECT_EQ(recorder_.calls[i].total_cycles, ends[i]) << i;
 }
 
 TEST_F(TimingTest, FirstFrameIsShortAndEveryFrameEndsAtLine160) {
     core().write16(kDispstat, 0x0008);
     advance_frame_hardware(core(), 0x0201);
+    EXPECT_EQ(core().pair_count, 385u);  // one pair per 512 cycles
     EXPECT_EQ(core().io16(kRegKeyinput), 0x01FE);
     EXPECT_EQ(core().video.total_cycles, uint64_t(kFirstFrameCycles));
     EXPECT_EQ(core().video.line, 160u);
@@ -190,7 +190,7 @@ TEST_F(TimingTest, FirstFrameIsShortAndEveryFrameEndsAtLine160) {
     core().pair_count = 7;
     for (uint64_t frame = 1; frame <= 3; ++frame) {
         advance_frame_hardware(core(), 0);
-        EXPECT_EQ(core().pair_count, 0u);
+        EXPECT_TRUE(core().pair_count == 548 || core().pair_count == 549) << core().pair_count;
         EXPECT_EQ(core().io16(kRegKeyinput), 0x03FF);
         EXPECT_EQ(core().video.total_cycles, kFirstFrameCycles + frame * kCyclesPerFrame);
         EXPECT_EQ(core().video.frame_count, frame);
