@@ -98,6 +98,21 @@ TEST_F(EventScriptTest, WaitYieldsOncePerFrameAndResumesFromGuestState) {
     EXPECT_TRUE(ended());
 }
 
+TEST_F(EventScriptTest, ContextIsReadFromGuestMemoryEachFrame) {
+    // An ended context picks up whatever a scene load writes into the live variables.
+    ScriptWriter s(kStart);
+    s.op(39);
+    const uint32_t next = s.here();
+    s.op(46).u16(6).u16(0x66).op(39);
+    load(s);
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(ended());
+    test::start_event_script(*core, next);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(read_halfword_variable(*core, 6), 0x66);
+    EXPECT_TRUE(ended());
+}
+
 TEST_F(EventScriptTest, WaitOfOneFrameStillYields) {
     ScriptWriter s(kStart);
     s.op(2).u16(1).op(39);
