@@ -1,12 +1,13 @@
 // The event-script opcode switch. Built so far: fetch, the yield and wait
-// opcodes, jumps, calls and returns, routine calls by guest address,
-// expressions, and the variable set and compare-jump opcodes. Every other opcode answers the unknown-opcode error
+// opcodes, jumps, calls and returns, the message-window opcodes, routine
+// calls by guest address, expressions, and the variable set and compare-jump opcodes. Every other opcode answers the unknown-opcode error
 // until its native version exists.
 #include "engine/dispatch.h"
 #include "engine/event_script.h"
 #include "engine/expressions.h"
 #include "engine/game_variables.h"
 #include "machine/machine_core.h"
+#include "services/message_windows.h"
 
 namespace pn {
 
@@ -138,6 +139,13 @@ OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint
         end_opcode_advance(core, 0);
         return kOk;
     case 12: end_opcode_jump(core, core.read32(pc)); return kOk;
+    case 25:
+    case 26:
+    case 27:
+    case 56:
+    case 84:
+        if (!run_window_opcode(core, opcode, pc)) return fail(kScriptOperationFailed, pc);
+        return kOk;
     case 28: return call_routine(core, runner, pc);
     case 30: return call(core, pc);
     case 31: return return_from_call(core);

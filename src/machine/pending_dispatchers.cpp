@@ -10,7 +10,6 @@
 #include "link/trade_routines.h"
 #include "scenes/scene_dispatch.h"
 #include "screens/screen_dispatch.h"
-#include "services/text_routines.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -130,7 +129,5 @@ DispatchResult dispatch_effect_routine(MachineCore&, uint32_t, uint32_t, int32_t
 DispatchResult run_inline_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_inline_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_own_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 }  // namespace pn

@@ -17,7 +17,6 @@
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
-#include "services/message_windows.h"
 #include "services/sound_driver.h"
 #include "services/window_effects.h"
 
@@ -39,7 +38,21 @@ bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return fal
 
 bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
+bool clear_actor(MachineCore&, uint32_t) { return false; }
+
+bool set_actor_script(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool spawn_actor_checked(MachineCore&, uint32_t, uint8_t, uint8_t, int32_t, int32_t, int32_t, uint32_t) {
+    return false;
+}
+
+bool start_background_script(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
+
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
 
 // --- services: sound driver
 
@@ -53,13 +66,13 @@ void restart_sound_dma(MachineCore&) {}
 
 bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
+bool is_sound_driver_ready(MachineCore&) { return false; }
+
+bool play_song(MachineCore&, uint32_t, uint32_t) { return false; }
+
 // --- services: field movement
 
 bool update_partner_follow(MachineCore&) { return false; }
-
-// --- services: message windows
-
-bool run_message_windows(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
 // --- services: H-blank and V-count effects
 

@@ -13,5 +13,8 @@ void resume_sound_dma(MachineCore& core);
 void restart_sound_dma(MachineCore& core);
 // Called at every V-blank by the interrupt handler.
 bool run_sound_driver(MachineCore& core, ServiceRunner& runner, uint32_t budget);
+bool is_sound_driver_ready(MachineCore& core);
+// The one call for music and sound effects.
+bool play_song(MachineCore& core, uint32_t song, uint32_t mode);
 
 }  // namespace pn
