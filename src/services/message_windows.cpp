@@ -40,6 +40,8 @@ uint32_t line_slot_vram(MachineCore& core, uint32_t window) {
 
 bool ok(const MachineCore& core) { return !core.bad_access; }
 
+bool usable(uint32_t window) { return window != 0 && window != kWindowSentinel; }
+
 // Finds the link word that points at `window`, walking at most the limit.
 bool window_in_list(MachineCore& core, uint32_t window) {
     uint32_t w = core.read32(kWindowListHead);
@@ -292,7 +294,7 @@ uint32_t create_message_window(MachineCore& core) {
 
 bool init_message_window(MachineCore& core, uint32_t window, uint8_t width, uint8_t height, uint8_t start_x,
                          uint8_t spacing, uint8_t delay, uint8_t colour, uint8_t flags, uint32_t vram, uint32_t map) {
-    if (window == 0 || width == 0 || height < 2) return false;
+    if (!usable(window) || width == 0 || height < 2) return false;
     core.write8(window + kWinFlags, flags);
     core.write8(window + kWinState, flags);  // counts as printing until a text starts
     core.write32(window + kWinVram, vram);
@@ -336,7 +338,7 @@ bool init_message_window(MachineCore& core, uint32_t window, uint8_t width, uint
 }
 
 bool start_window_text(MachineCore& core, uint32_t window, uint32_t text) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     core.write32(window + kWinText, text);
     core.write8(window + kWinState, kWindowPrinting);
     uint32_t x = core.read16(window + kWinX);
@@ -358,7 +360,7 @@ bool destroy_message_window(MachineCore& core, uint32_t window) {
 }
 
 bool show_more_arrow(MachineCore& core, uint32_t window) {
-    if (!actors_available(core, 1)) return false;
+    if (window == kWindowSentinel || !actors_available(core, 1)) return false;
     if (!clear_actor(core, 0)) return false;
     const uint32_t arrow = window_actor(core, 0);
     const uint32_t tpl = window ? core.read32(window + kWinTemplate) : 0;
@@ -380,7 +382,7 @@ bool show_more_arrow(MachineCore& core, uint32_t window) {
 }
 
 bool hide_window_icons(MachineCore& core, uint32_t window) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     if (core.read32(window + kWinTemplate) == 0) return ok(core);
     if (!actors_available(core, kFirstIconActor + kIconActors)) return false;
     uint8_t mask = core.read8(window + kWinIconMask);
@@ -396,7 +398,7 @@ bool hide_window_icons(MachineCore& core, uint32_t window) {
 }
 
 bool scroll_window_icons(MachineCore& core, uint32_t window, bool drop) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     const uint32_t tpl = core.read32(window + kWinTemplate);
     if (tpl == 0) return ok(core);
     if (!actors_available(core, kFirstIconActor + kIconActors)) return false;
@@ -417,7 +419,7 @@ bool scroll_window_icons(MachineCore& core, uint32_t window, bool drop) {
 }
 
 bool flush_window_line(MachineCore& core, uint32_t window) {
-    if (window == 0 || core.read8(window + kWinHeight) < 2) return false;
+    if (!usable(window) || core.read8(window + kWinHeight) < 2) return false;
     const uint8_t width = core.read8(window + kWinWidth);
     const bool untimed = (core.read8(window + kWinState) & kWindowNoDelays) || core.read8(window + kWinDelay) == 0;
     if (untimed && width != 0)
@@ -427,7 +429,7 @@ bool flush_window_line(MachineCore& core, uint32_t window) {
 }
 
 bool scroll_window_text(MachineCore& core, uint32_t window, bool second_step) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     const uint32_t width = core.read8(window + kWinWidth);
     const uint32_t height = core.read8(window + kWinHeight);
     if (height < 2) return false;
@@ -473,7 +475,7 @@ bool run_window_opcode(MachineCore& core, uint32_t opcode, uint32_t arguments) {
     }
     case 84: {
         const uint32_t window = core.read32(slot_word);
-        if (window == 0) return false;
+        if (!usable(window)) return false;
         core.write8(window + kWinDelay, core.read8(arguments + 1));
         finish_opcode(core, 2);
         return ok(core);

@@ -19,9 +19,10 @@ constexpr uint32_t kCapitalSlotSize = 32;
 constexpr uint32_t kVariantSearchTables = 5;
 constexpr uint32_t kVariantSearchEntries = 81;
 constexpr uint32_t kVariantCount = 3;
-constexpr uint32_t kSpeakerScriptWord = kSpeakerScript;
 
 bool ok(const MachineCore& core) { return !core.bad_access; }
+
+bool usable(uint32_t window) { return window != 0 && window != kWindowSentinel; }
 
 uint32_t text_of(MachineCore& core, uint32_t window) { return core.read32(window + kWinText); }
 void set_text(MachineCore& core, uint32_t window, uint32_t text) { core.write32(window + kWinText, text); }
@@ -266,7 +267,7 @@ bool wait_for_speaker(MachineCore& core, uint32_t window, uint32_t& keep_going) 
     if (!flush_if_pending(core, window)) return false;
     const uint32_t speaker = core.read8(kSpeakerIndex);
     if (speaker >= core.read8(kActorCount)) return false;
-    const uint32_t word = core.read32(kSpeakerScriptWord);
+    const uint32_t word = core.read32(kSpeakerScript);
     const uint32_t actor = window_actor(core, speaker);
     const uint32_t script = core.read32(actor + kActorScript);
     if (word != 0 && core.read8(actor + kActorActive) != 0 && script != 0 && script == word) {
@@ -424,7 +425,7 @@ bool run_text_control_code(MachineCore& core, ServiceRunner& runner, uint32_t wi
                            uint32_t& keep_going) {
     keep_going = 1;
     if (runner.error != 0) return false;
-    if (window == 0) return record_window_error(runner, kWindowBroken, code, window);
+    if (!usable(window)) return record_window_error(runner, kWindowBroken, code, window);
     if ((code <= 0xE5 || code == 0xEE || code == 0xEF) && !actors_available(core, 1))
         return record_window_error(runner, kWindowBroken, code, window);
     if (apply_text_control_code(core, window, code, keep_going)) return true;
@@ -439,12 +440,12 @@ bool run_text_control_code(MachineCore& core, ServiceRunner& runner, uint32_t wi
 
 bool apply_text_control_code(MachineCore& core, uint32_t window, uint8_t code, uint32_t& keep_going) {
     keep_going = 1;
-    if (window == 0 || code < 0xE0) return false;
+    if (!usable(window) || code < 0xE0) return false;
     return apply_code(core, window, code, keep_going) && ok(core);
 }
 
 bool start_next_line(MachineCore& core, uint32_t window, bool scroll) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     // Fast-forward (bit 7) lasts until a new page or a new text.
     const uint8_t state = core.read8(window + kWinState);
     core.write8(window + kWinState, uint8_t((state & kWindowNoDelays) | (scroll ? kWindowScrollWait : kWindowPrinting)));
@@ -457,7 +458,7 @@ bool start_next_line(MachineCore& core, uint32_t window, bool scroll) {
 }
 
 bool set_line_start_x(MachineCore& core, uint32_t window, uint32_t x) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     if (x < 255) {
         core.write16(window + kWinX, uint16_t(x));
         return ok(core);
@@ -535,7 +536,7 @@ void format_number_codes(MachineCore& core, uint8_t format, uint16_t value) {
 }
 
 bool show_inline_icon(MachineCore& core, uint32_t window, uint8_t kind) {
-    if (window == 0) return false;
+    if (!usable(window)) return false;
     const uint32_t tpl = core.read32(window + kWinTemplate);
     if (tpl != 0) {
         if (!actors_available(core, 1)) return false;

@@ -315,6 +315,56 @@ TEST_F(Windows, EndCodeWaitsForAKey) {
     EXPECT_EQ(runner().address, kText + 1);
 }
 
+TEST_F(Windows, KeyWaitsHoldThePointerOnTheirCode) {
+    // A two-row window has one line, so its page is full at once.
+    for (uint8_t code : {0xE0, 0xE2, 0xE3, 0xE5, 0xEE}) {
+        SetUp();
+        show_arrow();
+        const uint32_t w = open(8, 2);
+        text(kText, {code, 1, 0xE1});
+        ASSERT_TRUE(start_window_text(*core, w, kText));
+        ASSERT_TRUE(frame()) << int(code);
+        ASSERT_TRUE(frame()) << int(code);
+        EXPECT_EQ(core->read32(w + kWinText), kText) << int(code);
+        EXPECT_EQ(x(w), 0) << int(code);
+        EXPECT_EQ(core->read8(actors + kActorActive), 1) << int(code);
+        // The key's beep cannot play without a started sound driver.
+        EXPECT_FALSE(frame(kA)) << int(code);
+        EXPECT_EQ(runner().error, kWindowBroken) << int(code);
+        EXPECT_EQ(runner().opcode, code) << int(code);
+    }
+}
+
+TEST_F(Windows, SpeakerWaitLastsWhileItsScriptPlays) {
+    const uint32_t speaker = actors + 104 * 5;
+    test::GuestWriter(*core).put8(kSpeakerIndex, 5).put32(kSpeakerScript, 0x08700000);
+    core->write8(speaker + kActorActive, 1);
+    core->write32(speaker + 4, 0x08700000);
+    const uint32_t w = open();
+    text(kText, {0xEF, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read32(w + kWinText), kText);
+    core->write32(speaker + 4, 0x08700010);  // another script now
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(state(w), kWindowIdle);
+    EXPECT_EQ(x(w), 5);
+
+    core->write8(kSpeakerIndex, 20);  // outside the table
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    EXPECT_FALSE(frame());
+    EXPECT_EQ(runner().opcode, 0xEFu);
+}
+
+TEST_F(Windows, IconCodeWithoutATemplateOnlyMovesX) {
+    const uint32_t w = open();
+    text(kText, {0xF5, 2, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(state(w), kWindowIdle);
+    EXPECT_EQ(x(w), 16 + 5);
+}
+
 TEST_F(Windows, KeyCodesNeedTheActorTable) {
     core->write32(kActorTable, 0);
     const uint32_t w = open();
