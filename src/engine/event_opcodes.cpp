@@ -1,6 +1,7 @@
 // The event-script opcode switch. Built so far: fetch, the yield and wait
 // opcodes, jumps, calls and returns, the message-window opcodes, routine
-// calls by guest address, expressions, and the variable set and compare-jump opcodes. Every other opcode answers the unknown-opcode error
+// calls by guest address, expressions, and the variable set and
+// compare-jump opcodes. Every other opcode answers the unknown-opcode error
 // until its native version exists.
 #include "engine/dispatch.h"
 #include "engine/event_script.h"

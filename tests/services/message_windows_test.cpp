@@ -32,9 +32,9 @@ struct Entry {
 class Windows : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Code 1: width 4, pixels 1 2 3 1 in every row; codes 2-11 plain
+        // Code 1: width 4, pixels 1 2 3 1 2 in every row; codes 2-11 plain
         // blocks of widths 6, 7, 4, ... so tests can tell them apart by x.
-        test::put_glyph(rom, 0, 4, {1, 2, 3, 1});
+        test::put_glyph(rom, 0, 4, {1, 2, 3, 1, 2});
         test::put_glyph(rom, 1, 6, {1, 1, 1, 1, 1, 1});
         test::put_glyph(rom, 2, 7, {2, 2, 2, 2, 2, 2, 2});
         for (uint32_t k = 3; k < 11; ++k) test::put_glyph(rom, k, 4, {3, 3});
@@ -140,14 +140,14 @@ TEST_F(Windows, UntimedLineDrawsGlyphsAndQueuesTheLine) {
     EXPECT_EQ(x(w), 10);  // two glyphs of 4 plus spacing 1 each
 
     // Colour group 1: pixel p becomes 4 + p, background 4. The second glyph
-    // starts at odd x 5 and keeps pixel 4 of the first glyph's cell.
+    // starts at odd x 5 and keeps pixel 4 drawn by the first glyph.
     for (uint32_t row = 0; row < 16; ++row) {
         const uint32_t at = kLineBuffer + (row < 8 ? 0 : 8 * 32) + (row % 8) * 4;
         EXPECT_EQ(core->read8(at + 0), 0x65) << row;
         EXPECT_EQ(core->read8(at + 1), 0x57) << row;
-        EXPECT_EQ(core->read8(at + 2), 0x54) << row;
+        EXPECT_EQ(core->read8(at + 2), 0x56) << row;
         EXPECT_EQ(core->read8(at + 3), 0x76) << row;
-        EXPECT_EQ(core->read8(at + 32), 0x45) << row;
+        EXPECT_EQ(core->read8(at + 32), 0x65) << row;
         EXPECT_EQ(core->read8(at + 33), 0x44) << row;
     }
     EXPECT_EQ(queued(), (std::vector<Entry>{{kLineBuffer, kVram, 8 * 64}}));
