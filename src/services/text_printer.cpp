@@ -1,6 +1,7 @@
 #include "services/text_printer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/actors.h"
 #include "engine/dispatch.h"
@@ -22,11 +23,30 @@ constexpr uint32_t kVariantCount = 3;
 
 bool ok(const MachineCore& core) { return !core.bad_access; }
 
+// Four 2-bit glyph pixels (leftmost in bits 7-6) as four nibbles, leftmost lowest.
+constexpr auto kNibbles = [] {
+    struct Table {
+        uint16_t v[256];
+        constexpr uint16_t operator[](uint32_t i) const { return v[i]; }
+    } t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t i = 0; i < 4; ++i) t.v[b] = uint16_t(t.v[b] | ((b >> (6 - 2 * i)) & 3) << (4 * i));
+    return t;
+}();
+
 bool usable(uint32_t window) { return window != 0 && window != kWindowSentinel; }
 
 uint32_t text_of(MachineCore& core, uint32_t window) { return core.read32(window + kWinText); }
 void set_text(MachineCore& core, uint32_t window, uint32_t text) { core.write32(window + kWinText, text); }
 void step_over(MachineCore& core, uint32_t window) { set_text(core, window, text_of(core, window) + 1); }
+
+// A writable host span of work RAM (one mirror copy), or null: the fast
+// path for the line buffer and the scratch block, which have no side effects.
+uint8_t* ram_span(MachineCore& core, uint32_t address, uint32_t n) {
+    const uint32_t region = address >> 24;
+    if ((region != 0x02 && region != 0x03) || !core.direct_pointer(address, n)) return nullptr;
+    return core.byte_pointer(address, true);
+}
 
 bool keys_pressed(MachineCore& core) { return core.read16(kWindowKeys) != 0; }
 
@@ -577,48 +597,67 @@ bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t line_buffer, uint8_t
                 uint8_t colour) {
     if (line_buffer == 0) return false;
     uint8_t bits[64];
-    for (uint32_t i = 0; i < 64; ++i) bits[i] = core.read8(glyph + i);
+    if (const uint8_t* p = core.direct_pointer(glyph, sizeof bits)) {
+        std::memcpy(bits, p, sizeof bits);
+    } else {
+        for (uint32_t i = 0; i < sizeof bits; ++i) bits[i] = core.read8(glyph + i);
+    }
     if (core.bad_access) return false;
     const uint32_t tile_column = (x & 0xF8) / 8;
     const uint32_t byte_column = (x >> 1) & 3;
-    const int32_t odd = x & 1;
+    const bool odd = (x & 1) != 0;
     const uint32_t tile_row_bytes = uint32_t(width_tiles) * 32;
     const uint8_t base = uint8_t(4 * (colour & 3));
+    uint8_t* line = ram_span(core, line_buffer, 2 * tile_row_bytes);
+    auto line_byte = [&](uint32_t offset) {
+        return line && offset < 2 * tile_row_bytes ? line[offset] : core.read8(line_buffer + offset);
+    };
 
-    // The glyph as four 4-bit tiles: top-left, top-right, bottom-left, bottom-right.
+    // The glyph as four 4-bit tiles: top-left, top-right, bottom-left,
+    // bottom-right. One row is 16 nibbles, the leftmost pixel lowest.
     uint8_t tiles[128];
+    const uint64_t colour_bits = uint64_t(base) * 0x1111111111111111ull;
     for (uint32_t row = 0; row < 16; ++row) {
         const uint32_t half_row = row / 8;
         const uint32_t r = row % 8;
-        for (uint32_t col = 0; col < 8; ++col) {
-            uint8_t nibbles[2];
-            for (int32_t half = 0; half < 2; ++half) {
-                const int32_t p = 2 * int32_t(col) - odd + half;
-                if (p < 0) {
-                    // Keep the previous glyph's last pixel.
-                    const uint32_t first =
-                        line_buffer + half_row * tile_row_bytes + tile_column * 32 + r * 4 + byte_column;
-                    nibbles[half] = core.read8(first) & 0x0F;
-                } else {
-                    const uint8_t v = uint8_t(bits[4 * row + uint32_t(p) / 4] >> (2 * (3 - (p & 3)))) & 3;
-                    nibbles[half] = uint8_t(base + v);
-                }
-            }
-            tiles[(half_row * 2 + col / 4) * 32 + r * 4 + col % 4] = uint8_t(nibbles[0] | nibbles[1] << 4);
+        const uint8_t* b = bits + 4 * row;
+        uint64_t pixels = (uint64_t(kNibbles[b[0]]) | uint64_t(kNibbles[b[1]]) << 16 |
+                           uint64_t(kNibbles[b[2]]) << 32 | uint64_t(kNibbles[b[3]]) << 48) +
+                          colour_bits;
+        if (odd) {
+            // Keep the previous glyph's last pixel; glyph pixel 15 falls off.
+            const uint8_t kept =
+                line_byte(half_row * tile_row_bytes + tile_column * 32 + r * 4 + byte_column) & 0x0F;
+            pixels = pixels << 4 | kept;
         }
+        for (uint32_t col = 0; col < 8; ++col)
+            tiles[(half_row * 2 + col / 4) * 32 + r * 4 + col % 4] = uint8_t(pixels >> (8 * col));
     }
 
     const uint32_t scratch = heap_alloc(core, sizeof tiles, false);
     if (scratch == 0) return false;
-    for (uint32_t n = 0; n < sizeof tiles; ++n) core.write8(scratch + n, tiles[n]);
-    for (uint32_t n = 0; n < sizeof tiles; ++n) {
-        const uint32_t q = n / 32;
-        const uint32_t half_row = q >> 1;
-        const uint32_t col = (n & 3) + byte_column;
-        uint32_t offset = (tile_column + (q & 1)) * 32 + ((n % 32) / 4) * 4 + col + (col > 3 ? 28 : 0);
-        if (offset >= tile_row_bytes) continue;  // beyond the line's tile row
-        offset += half_row * tile_row_bytes;
-        core.write8(line_buffer + offset, tiles[n]);
+    if (uint8_t* p = ram_span(core, scratch, sizeof tiles)) {
+        std::memcpy(p, tiles, sizeof tiles);
+    } else {
+        for (uint32_t n = 0; n < sizeof tiles; ++n) core.write8(scratch + n, tiles[n]);
+    }
+    // Each row's eight bytes land from byte column (x >> 1) AND 3 of tile
+    // column (x AND 0xF8) / 8 on, running into the next tiles; bytes beyond
+    // the line's tile row are dropped.
+    for (uint32_t row = 0; row < 16; ++row) {
+        const uint32_t half_row = row / 8;
+        const uint32_t r = row % 8;
+        for (uint32_t j = 0; j < 8; ++j) {
+            const uint32_t at = tile_column * 4 + byte_column + j;
+            if (at / 4 >= width_tiles) break;
+            const uint32_t offset = half_row * tile_row_bytes + (at / 4) * 32 + r * 4 + at % 4;
+            const uint8_t value = tiles[(half_row * 2 + j / 4) * 32 + r * 4 + j % 4];
+            if (line) {
+                line[offset] = value;
+            } else {
+                core.write8(line_buffer + offset, value);
+            }
+        }
     }
     heap_free(core, scratch);
     return ok(core);

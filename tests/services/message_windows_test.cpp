@@ -154,6 +154,23 @@ TEST_F(Windows, UntimedLineDrawsGlyphsAndQueuesTheLine) {
     EXPECT_EQ(core->read8(kLineNotFlushed), 0);
 }
 
+TEST_F(Windows, GlyphsAreCutAtTheLineEdge) {
+    // A two-tile line: a glyph at x 12 keeps only its first four pixels, in
+    // the second tile of each tile row; nothing past the line changes.
+    const uint32_t buffer = 0x02001000;
+    for (uint32_t i = 0; i < 256; ++i) core->write8(buffer + i, 0xAA);
+    ASSERT_TRUE(draw_glyph(*core, 0x0887C508, buffer, 2, 12, 0));
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t tile = (i % 64) / 32;
+        const uint32_t column = i % 4;
+        uint8_t expected = 0xAA;
+        if (i < 128 && tile == 1 && column >= 2) expected = column == 2 ? 0x21 : 0x13;
+        EXPECT_EQ(core->read8(buffer + i), expected) << i;
+    }
+    EXPECT_FALSE(draw_glyph(*core, 0x0887C508, 0, 2, 0, 0));
+    EXPECT_FALSE(draw_glyph(*core, 0x0887C508, 0x01000000, 2, 0, 0));  // a bad line buffer
+}
+
 TEST_F(Windows, IdleAndClosedWindowsAreSkipped) {
     const uint32_t closed = create_message_window(*core);
     const uint32_t idle = create_message_window(*core);
