@@ -66,7 +66,9 @@ bool is_variant_code(uint8_t b) {
     }
 }
 
-bool is_table_string_code(uint8_t b) { return b == 0xF0 || b == 0xF1 || (b >= 0xF6 && b <= 0xF8) || b >= 0xFA; }
+bool is_table_string_code(uint8_t b) {
+    return b == 0xF0 || b == 0xF1 || (b >= 0xF6 && b <= 0xF8) || (b >= 0xFA && b <= 0xFE);
+}
 bool is_capitalizing_code(uint8_t b) { return b >= 0xFA && b <= 0xFE; }
 bool keeps_variant(uint8_t b) { return b == 0xF0 || b == 0xFA; }
 
@@ -468,7 +470,8 @@ bool start_next_line(MachineCore& core, uint32_t window, bool scroll) {
     if (!usable(window)) return false;
     // Fast-forward (bit 7) lasts until a new page or a new text.
     const uint8_t state = core.read8(window + kWinState);
-    core.write8(window + kWinState, uint8_t((state & kWindowNoDelays) | (scroll ? kWindowScrollWait : kWindowPrinting)));
+    const uint8_t next = scroll ? kWindowScrollWait : kWindowPrinting;
+    core.write8(window + kWinState, uint8_t((state & kWindowNoDelays) | next));
     set_flag(core, window, kWinFlagClearLine);
     core.write16(window + kWinLine, uint16_t(core.read16(window + kWinLine) + 1));
     step_over(core, window);

@@ -10,7 +10,8 @@ void put_window_template(RomBuilder& rom, uint32_t index, const WindowTemplateSp
         .put32(a + 12, spec.close_effect)
         .put32(a + 16, spec.vram)
         .put32(a + 20, spec.map)
-        .put_bytes(a + 24, {spec.width, spec.height, spec.start_x, spec.spacing, spec.colour, spec.delay, spec.flags, 0})
+        .put_bytes(a + 24,
+                   {spec.width, spec.height, spec.start_x, spec.spacing, spec.colour, spec.delay, spec.flags, 0})
         .put16(a + 32, uint16_t(spec.icon_x))
         .put16(a + 34, uint16_t(spec.icon_y))
         .put16(a + 36, spec.arrow_x)
