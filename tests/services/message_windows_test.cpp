@@ -171,6 +171,31 @@ TEST_F(Windows, GlyphsAreCutAtTheLineEdge) {
     EXPECT_FALSE(draw_glyph(*core, 0x0887C508, 0x01000000, 2, 0, 0));  // a bad line buffer
 }
 
+TEST_F(Windows, ColourAndSpeedCodes) {
+    const uint32_t w = open(8, 4, 0, 1, 0, 0);
+    // Colour group 2, then typing speed 2 (the untimed line so far is
+    // flushed first), one typed glyph.
+    text(kText, {0xE9, 1, 0xED, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read8(w + kWinColour), 2);
+    EXPECT_EQ(core->read8(w + kWinDelay), 2);
+    EXPECT_EQ(core->read8(kLineBuffer), 0xA9);  // pixels 8 + 1 and 8 + 2
+    EXPECT_EQ(state(w), kWindowCharDelay);
+    const std::vector<Entry> q = queued();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0], (Entry{kLineBuffer, kVram, 8 * 64}));
+    EXPECT_EQ(q[1].bytes, 96u);
+
+    text(kText + 0x10, {0xEB, 0xE8, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText + 0x10));
+    core->write16(w + kWinX, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read8(w + kWinDelay), 0);
+    EXPECT_EQ(core->read8(kLineBuffer), 0xED);  // colour group 3
+    EXPECT_EQ(state(w), kWindowIdle);
+}
+
 TEST_F(Windows, IdleAndClosedWindowsAreSkipped) {
     const uint32_t closed = create_message_window(*core);
     const uint32_t idle = create_message_window(*core);
@@ -515,6 +540,15 @@ TEST_F(Windows, VariantPrefixesPickTheVariantList) {
     ASSERT_TRUE(frame());
     EXPECT_EQ(x(w), 7);  // the glyph itself, variant 0
     EXPECT_EQ(core->read8(kTextVariant), 0);
+
+    // 0x5E selects variant 2 for a variant code.
+    rom.put32(0x08120020, 0x08120500).put32(0x08120500, 0x08120600);
+    text(0x08120600, {2, 0xE1});
+    text(kText + 0x30, {0x5E, 0xF1, 0, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText + 0x30));
+    core->write16(w + kWinX, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(x(w), 7);  // code 2, width 6
 
     core->write8(kLanguageByte, 5);  // no such language
     text(kText + 0x20, {0xF1, 0, 0xE1});
