@@ -451,9 +451,9 @@ TEST_F(Windows, LineBreaksScrollAFourRowWindowInTwoSteps) {
 }
 
 TEST_F(Windows, ScrolledIconsMoveAndDropAboveTheIconLine) {
-    test::WindowTemplateSpec spec;
-    spec.icon_y = 10;
-    test::put_window_template(rom, 0, spec);
+    test::WindowTemplateFields fields;
+    fields.icon_y = 10;
+    test::put_window_template(rom, 0, fields);
     const uint32_t w = open();
     core->write32(w + kWinTemplate, test::kTemplateTable);
     core->write8(w + kWinIconMask, 0x03);
@@ -601,9 +601,9 @@ class WindowScripts : public Windows {
 protected:
     void SetUp() override {
         Windows::SetUp();
-        test::WindowTemplateSpec spec;
-        spec.colour = 1;
-        test::put_window_template(rom, 2, spec);
+        test::WindowTemplateFields fields;
+        fields.colour = 1;
+        test::put_window_template(rom, 2, fields);
         channels = heap_alloc(*core, 80 * 4, true);
         test::GuestWriter(*core).put32(0x03002E08, channels).put8(0x03002C80, 4);
         // TextRef with a text per language; language 1 is chosen.

@@ -2,21 +2,21 @@
 
 namespace pn::test {
 
-void put_window_template(RomBuilder& rom, uint32_t index, const WindowTemplateSpec& spec) {
+void put_window_template(RomBuilder& rom, uint32_t index, const WindowTemplateFields& fields) {
     const uint32_t a = kTemplateTable + 44 * index;
-    rom.put32(a + 0, spec.open_background)
-        .put32(a + 4, spec.close_background)
-        .put32(a + 8, spec.open_effect)
-        .put32(a + 12, spec.close_effect)
-        .put32(a + 16, spec.vram)
-        .put32(a + 20, spec.map)
+    rom.put32(a + 0, fields.open_background)
+        .put32(a + 4, fields.close_background)
+        .put32(a + 8, fields.open_effect)
+        .put32(a + 12, fields.close_effect)
+        .put32(a + 16, fields.vram)
+        .put32(a + 20, fields.map)
         .put_bytes(a + 24,
-                   {spec.width, spec.height, spec.start_x, spec.spacing, spec.colour, spec.delay, spec.flags, 0})
-        .put16(a + 32, uint16_t(spec.icon_x))
-        .put16(a + 34, uint16_t(spec.icon_y))
-        .put16(a + 36, spec.arrow_x)
-        .put16(a + 38, spec.arrow_y)
-        .put32(a + 40, spec.arrow_script);
+                   {fields.width, fields.height, fields.start_x, fields.spacing, fields.colour, fields.delay, fields.flags, 0})
+        .put16(a + 32, uint16_t(fields.icon_x))
+        .put16(a + 34, uint16_t(fields.icon_y))
+        .put16(a + 36, fields.arrow_x)
+        .put16(a + 38, fields.arrow_y)
+        .put32(a + 40, fields.arrow_script);
 }
 
 void put_glyph(RomBuilder& rom, uint32_t k, uint8_t width, std::initializer_list<uint8_t> row) {

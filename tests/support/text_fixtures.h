@@ -10,7 +10,7 @@
 namespace pn::test {
 
 // One 44-byte window template.
-struct WindowTemplateSpec {
+struct WindowTemplateFields {
     uint32_t open_background = 0;
     uint32_t close_background = 0;
     uint32_t open_effect = 0;
@@ -33,7 +33,7 @@ struct WindowTemplateSpec {
 
 inline constexpr uint32_t kTemplateTable = 0x0858BFD0;
 
-void put_window_template(RomBuilder& rom, uint32_t index, const WindowTemplateSpec& spec);
+void put_window_template(RomBuilder& rom, uint32_t index, const WindowTemplateFields& fields);
 
 // Glyph k (text code k + 1) of the first font: every one of its 16 rows
 // holds `row` (2-bit pixel values, leftmost first, missing ones 0).
