@@ -251,6 +251,20 @@ TEST_F(Windows, HoldingBFastForwardsTheRest) {
     EXPECT_EQ(x(k), 5);
 }
 
+TEST_F(Windows, FastForwardLastsPastALineBreakUntilANewPage) {
+    show_arrow();
+    const uint32_t w = open(8, 6, 0, 1, 2);
+    text(kText, {1, 1, 0xE4, 1, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame(kB));  // rest of the line at once, then the break
+    EXPECT_EQ(core->read16(w + kWinLine), 1);
+    EXPECT_EQ(state(w), kWindowNoDelays | kWindowPrinting);
+    ASSERT_TRUE(frame());  // B released: the next line is still untimed
+    EXPECT_EQ(state(w), kWindowIdle);
+    EXPECT_EQ(x(w), 10);
+}
+
 TEST_F(Windows, BudgetCountsEveryByteRead) {
     std::vector<uint8_t> glyphs(4095, 1);
     glyphs.push_back(0xE1);
