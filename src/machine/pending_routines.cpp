@@ -11,7 +11,6 @@
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
-#include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "engine/script_threads.h"
 #include "machine/machine_core.h"
@@ -26,14 +25,6 @@ namespace pn {
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
-bool copy_initialised_data(MachineCore&) { return false; }
-
-bool enter_first_scene(MachineCore&) { return false; }
-
-bool init_window_list(MachineCore&) { return false; }
-
-void reset_game_variables(MachineCore&) {}
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 

@@ -111,7 +111,7 @@ TEST_F(FrameTest, BootRefusesAMissingOrWrongSizedImage) {
 }
 
 TEST_F(FrameTest, BootStopsAtTheGameStartUpWork) {
-    // With the start-up routines not yet native, the first of them fails.
+    // The sound driver set-up, the third start-up step, is not native yet.
     std::vector<uint8_t> save(kSaveRamSize);
     for (size_t i = 0; i < save.size(); ++i) save[i] = uint8_t(i * 7);
     auto fresh = test::make_core();
