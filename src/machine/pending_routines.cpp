@@ -61,18 +61,6 @@ bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
-// --- services: sound driver
-
-bool init_sound_driver(MachineCore&) { return false; }
-
-void suspend_sound_dma(MachineCore&) {}
-
-void resume_sound_dma(MachineCore&) {}
-
-void restart_sound_dma(MachineCore&) {}
-
-bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
 // --- services: DMA queue
 
 bool init_dma_queue(MachineCore&) { return false; }
