@@ -71,6 +71,11 @@ TrackWriter& TrackWriter::raw(std::initializer_list<uint8_t> bytes) {
     return *this;
 }
 
+TrackWriter& TrackWriter::wait(uint8_t ticks) {
+    if (ticks > 48) throw std::out_of_range("TrackWriter: wait entries are 0-48");
+    return raw({uint8_t(0x80 + ticks)});
+}
+
 TrackWriter& TrackWriter::with_address(uint8_t command, uint32_t target) {
     return raw({command, uint8_t(target), uint8_t(target >> 8), uint8_t(target >> 16), uint8_t(target >> 24)});
 }

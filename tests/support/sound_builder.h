@@ -3,6 +3,7 @@
 // driver reads, voices, song headers and byte-coded tracks.
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <vector>
 
 #include "support/guest_builder.h"
@@ -64,7 +65,8 @@ public:
     TrackWriter& note(uint8_t length, uint8_t key, uint8_t velocity) {
         return raw({uint8_t(0xCF + length), key, velocity});
     }
-    TrackWriter& wait(uint8_t ticks) { return raw({uint8_t(0x80 + ticks)}); }
+    // Length-table entry `ticks`, 0-48.
+    TrackWriter& wait(uint8_t ticks);
     TrackWriter& end_tie(uint8_t key) { return raw({0xCE, key}); }
     TrackWriter& jump(uint32_t target) { return with_address(0xB2, target); }
     TrackWriter& call(uint32_t target) { return with_address(0xB3, target); }
