@@ -139,7 +139,8 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
 
     int64_t loop_length = 0;
     uint32_t loop_pointer = 0;
-    if (status & 0x10) {
+    const bool looped = status & 0x10;
+    if (looped) {
         uint32_t loop_start = core.read32(header + 8);
         loop_length = int64_t(core.read32(header + 12)) - int64_t(loop_start);
         if (loop_length < 0) return sound_driver_error(runner, kSoundErrorRange, header + 8);
@@ -181,7 +182,7 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
 
         if (fixed_rate) {
             if (--left == 0) {
-                if (loop_length != 0) {
+                if (looped) {
                     ptr = loop_pointer;
                     left = loop_length;
                 } else {
@@ -202,7 +203,7 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
                         x0 = bytes.read(ptr);
                     }
                     x1 = bytes.read(ptr + 1);
-                } else if (loop_length == 0) {
+                } else if (!looped) {
                     ended = true;
                 } else {
                     int64_t overshoot = -left;
