@@ -27,10 +27,7 @@ bool bad_access_error(MachineCore& core, ServiceRunner& runner) {
     return sound_driver_error(runner, kSoundErrorBadAccess, core.first_bad_address);
 }
 
-struct GuestBytes {
-    MachineCore& core;
-    int8_t read(uint32_t address) const { return int8_t(core.read8(address)); }
-};
+int sample_at(MachineCore& core, uint32_t address) { return int8_t(core.read8(address)); }
 
 }  // namespace
 
@@ -151,11 +148,10 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
     uint32_t ptr = core.read32(c + 40);
     int64_t left = int32_t(core.read32(c + 24));
     uint32_t fraction = core.read32(c + 28);
-    GuestBytes bytes{core};
     int x0 = 0, x1 = 0;
     if (!fixed_rate) {
-        x0 = bytes.read(ptr);
-        x1 = bytes.read(ptr + 1);
+        x0 = sample_at(core, ptr);
+        x1 = sample_at(core, ptr + 1);
     }
     const uint32_t a = area + kPcmBufferA + offset;
     const uint32_t b = area + kPcmBufferB + offset;
@@ -164,7 +160,7 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
     for (uint32_t i = 0; i < n && !core.bad_access; ++i) {
         int sample;
         if (fixed_rate) {
-            sample = bytes.read(ptr);
+            sample = sample_at(core, ptr);
             ++ptr;
         } else {
             sample = x0 + int((int64_t(x1 - x0) * fraction) >> 23);
@@ -200,9 +196,9 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
                     if (k == 1) {
                         x0 = x1;
                     } else {
-                        x0 = bytes.read(ptr);
+                        x0 = sample_at(core, ptr);
                     }
-                    x1 = bytes.read(ptr + 1);
+                    x1 = sample_at(core, ptr + 1);
                 } else if (!looped) {
                     ended = true;
                 } else {
@@ -214,8 +210,8 @@ bool mix_sound_channel(MachineCore& core, ServiceRunner& runner, uint32_t area, 
                     }
                     ptr = loop_pointer + uint32_t(overshoot);
                     left = loop_length - overshoot;
-                    x0 = bytes.read(ptr);
-                    x1 = bytes.read(ptr + 1);
+                    x0 = sample_at(core, ptr);
+                    x1 = sample_at(core, ptr + 1);
                 }
             }
         }
