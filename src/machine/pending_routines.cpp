@@ -17,7 +17,6 @@
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
-#include "services/sound_driver.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -31,18 +30,6 @@ bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return fal
 bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-// --- services: sound driver
-
-bool init_sound_driver(MachineCore&) { return false; }
-
-void suspend_sound_dma(MachineCore&) {}
-
-void resume_sound_dma(MachineCore&) {}
-
-void restart_sound_dma(MachineCore&) {}
-
-bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
 // --- services: field movement
 
