@@ -17,6 +17,7 @@
 #include "services/save_data.h"
 #include "support/guest_builder.h"
 #include "support/scene_writer.h"
+#include "support/sound_builder.h"
 
 namespace pn {
 namespace {
@@ -522,40 +523,27 @@ TEST_F(SceneLoading, TheFirstSceneFailsWhenAreaZeroIsOffTheMap) {
     EXPECT_EQ(fresh->save_ram[0], 'P');
 }
 
-TEST_F(SceneLoading, BootRunsTheStartUpUpToTheFirstPendingStep) {
+TEST_F(SceneLoading, BootRunsTheWholeStartUp) {
+    test::RomBuilder rom = image_->rom;
+    test::put_sound_driver_tables(rom);
+    rom.put8(kScriptA, 1);  // the first scene's script yields
     auto fresh = test::make_core();
-    EXPECT_FALSE(boot_machine(*fresh, image_->rom.bytes().data(), image_->rom.bytes().size(), nullptr));
-    // The sound driver's set-up is the step still without a native version.
-    EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultBoot));
-    EXPECT_EQ(fresh->fault.address, 0x03007FF0u);
-    EXPECT_EQ(fresh->running, 0);
-    // The steps before it ran: the initialised data, then the console state.
+    ASSERT_TRUE(boot_machine(*fresh, rom.bytes().data(), rom.bytes().size(), nullptr)) << fresh->fault.kind;
+    EXPECT_EQ(fresh->running, 1);
+    EXPECT_EQ(fresh->fault.kind, 0u);
+    // Every step ran: data, console state, sound, IME, window list, save, first scene.
     EXPECT_EQ(fresh->read8(0x02000000), initialised_byte(0));
-    EXPECT_EQ(fresh->read32(0x02002EA8), kHeaderString);
-    EXPECT_EQ(fresh->io16(kRegWaitcnt), 0x45B6);
-    EXPECT_EQ(fresh->read32(0x03007FFC), 0x03002280u);
-    EXPECT_EQ(fresh->read16(0x030051B8 + 30), 0x4567);
-    // The steps after it did not.
-    EXPECT_EQ(fresh->io16(kRegIme), 0);
-    EXPECT_EQ(fresh->read32(kWindowListHead), 0u);
-    EXPECT_EQ(fresh->read32(kScriptPc), 0u);
-}
-
-TEST_F(SceneLoading, TheStepsAfterTheSoundDriverReachTheFirstScene) {
-    // The rest of the boot order over the same image, as it runs once the sound driver is native.
-    auto fresh = test::make_hardware_core(image_->rom.bytes());
-    ASSERT_TRUE(copy_initialised_data(*fresh));
-    ASSERT_TRUE(init_console_state(*fresh));
-    init_dma_queue(*fresh);
-    reset_key_repeat(*fresh);
-    init_heap(*fresh);
-    ASSERT_TRUE(install_sram_routines(*fresh));
-    reset_mosaic(*fresh);
-    init_window_list(*fresh);
-    ASSERT_TRUE(enter_first_scene(*fresh));
-    EXPECT_FALSE(fresh->bad_access);
-    EXPECT_EQ(fresh->read32(kScriptPc), kScriptA);
+    EXPECT_EQ(fresh->io16(kRegWaitcnt) & 3, 3);
+    EXPECT_EQ(fresh->io16(kRegIme), 1);
     EXPECT_EQ(fresh->read32(kWindowListHead), kWindowSentinel);
+    EXPECT_EQ(fresh->save_ram[0], 'P');
+    EXPECT_EQ(fresh->read32(kScriptPc), kScriptA);
+    // The first frame runs the main script and stops at the first runner
+    // without a native version yet.
+    EXPECT_FALSE(run_frame(*fresh, 0));
+    EXPECT_EQ(fresh->event_runner.error, 0u);
+    EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
+    EXPECT_EQ(fresh->fault.address, 0x03002A90u);
 }
 
 }  // namespace
