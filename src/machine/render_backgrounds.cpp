@@ -1,5 +1,8 @@
 // Background layers: text (tiled, scrolling), affine (rotated and scaled,
 // wrapped or clipped) and the bitmap of modes 3-5.
+#include <algorithm>
+#include <cstring>
+
 #include "machine/machine_core.h"
 #include "machine/render_lines.h"
 #include "machine/renderer.h"
@@ -225,13 +228,26 @@ void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
         uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
         uint32_t tile_row = text_tile_row(t, entry & 0x3FFu, py);
         uint32_t flip = (entry & 0x400) ? 7 : 0;
-        uint32_t bank = color256 ? 0 : uint32_t(entry >> 12) * 16;
-        int run = 8 - int(tx & 7);
-        if (run > kScreenWidth - x) run = kScreenWidth - x;
-        for (int i = 0; i < run; ++i) {
-            uint32_t px = ((tx & 7) + uint32_t(i)) ^ flip;
-            uint32_t index = tile_pixel_index(core, tile_row, px, color256);
-            out[x + i] = index ? uint16_t(kOpaque | palette_color(core, 2 * (bank + index))) : 0;
+        int start = int(tx & 7);
+        int run = std::min(8 - start, kScreenWidth - x);
+        uint16_t* dst = out + x;
+        if (color256) {
+            uint64_t texels;  // a row never straddles the end of VRAM: rows are 8-aligned
+            std::memcpy(&texels, core.vram + tile_row, 8);
+            for (int i = 0; i < run; ++i) {
+                uint32_t index = uint32_t(texels >> (8 * ((uint32_t(start + i)) ^ flip))) & 0xFF;
+                uint16_t c = uint16_t(palette_word(core, 2 * index) | kOpaque);
+                dst[i] = index ? c : 0;
+            }
+        } else {
+            uint32_t texels;
+            std::memcpy(&texels, core.vram + tile_row, 4);
+            const uint32_t bank = uint32_t(entry >> 12) * 32;
+            for (int i = 0; i < run; ++i) {
+                uint32_t nibble = (texels >> (4 * ((uint32_t(start + i)) ^ flip))) & 15;
+                uint16_t c = uint16_t(palette_word(core, bank + 2 * nibble) | kOpaque);
+                dst[i] = nibble ? c : 0;
+            }
         }
         x += run;
     }

@@ -15,12 +15,6 @@ namespace {
 // Backgrounds each mode provides (bit n = background n).
 constexpr uint8_t kModeLayers[8] = {0xF, 0x7, 0xC, 0x4, 0x4, 0x4, 0, 0};
 
-struct Candidate {
-    uint16_t color;
-    uint8_t layer;
-    uint8_t priority;
-};
-
 // Whether a coordinate lies in [low, high), wrapping when low > high.
 inline bool in_range(int v, int low, int high) { return low <= high ? (low <= v && v < high) : (v >= low || v < high); }
 
@@ -30,6 +24,10 @@ void fill_range(uint8_t* mask, int left, int right, uint8_t value) {
 }
 
 inline uint16_t channels(int r, int g, int b) { return uint16_t(r | g << 5 | b << 10); }
+
+constexpr uint32_t pack(uint16_t color, uint32_t layer, uint32_t semi, uint32_t key) {
+    return color | layer << 16 | semi << 19 | key << 24;
+}
 
 }  // namespace
 
@@ -91,46 +89,67 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         std::fill(mask, mask + kScreenWidth, uint8_t(0x3F));
     }
 
+    // Front and second layer per pixel, packed as colour | layer << 16 |
+    // semi-transparent << 19 | order key << 24. Keys: background 2p + 1,
+    // sprite 2p (in front of a background of equal priority), backdrop 9.
+    uint32_t front[kScreenWidth], second[kScreenWidth];
+    const uint32_t backdrop = pack(palette_color(core, 0), kLayerBackdrop, 0, 9);
+    std::fill(front, front + kScreenWidth, backdrop);
+    std::fill(second, second + kScreenWidth, backdrop);
+    // Backgrounds back to front: each opaque one goes in front of the rest.
+    for (int k = count - 1; k >= 0; --k) {
+        int n = order[k];
+        const uint16_t* src = bg[n];
+        const uint32_t tag = pack(0, uint32_t(n), 0, 2u * order_priority[k] + 1);
+        const uint8_t bit = uint8_t(1 << n);
+        for (int x = 0; x < kScreenWidth; ++x) {
+            uint32_t c = src[x];
+            bool take = (c & kOpaque) && (mask[x] & bit);
+            uint32_t f = front[x];
+            second[x] = take ? f : second[x];
+            front[x] = take ? ((c & 0x7FFF) | tag) : f;
+        }
+    }
+    bool semi_on_line = false;
+    if (have_sprites) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            uint32_t c = sprites.color[x];
+            if (!(c & kOpaque) || !(mask[x] & 0x10)) continue;
+            uint32_t key = 2u * sprites.priority[x];
+            uint32_t v = pack(uint16_t(c & 0x7FFF), kLayerSprite, sprites.semi[x], key);
+            if (key < front[x] >> 24) {
+                second[x] = front[x];
+                front[x] = v;
+                semi_on_line |= sprites.semi[x] != 0;
+            } else if (key < second[x] >> 24) {
+                second[x] = v;
+            }
+        }
+    }
+
     uint16_t bldcnt = core.io16(kRegBldCnt);
     int effect = (bldcnt >> 6) & 3;
+    if (effect == 0 && !semi_on_line) {
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
+        return;
+    }
     int eva = std::min(core.io[kRegBldAlpha] & 31, 16);
     int evb = std::min(core.io[kRegBldAlpha + 1] & 31, 16);
     int evy = std::min(core.io[kRegBldY] & 31, 16);
-    const Candidate backdrop{palette_color(core, 0), kLayerBackdrop, 4};
-
     for (int x = 0; x < kScreenWidth; ++x) {
-        uint8_t m = mask[x];
-        Candidate front = backdrop, second = backdrop;
-        int found = 0;
-        for (int k = 0; k < count && found < 2; ++k) {
-            int n = order[k];
-            uint16_t c = bg[n][x];
-            if (!(m & (1 << n)) || !(c & kOpaque)) continue;
-            (found++ ? second : front) = Candidate{uint16_t(c & 0x7FFF), uint8_t(n), order_priority[k]};
-        }
-        bool semi = false;
-        if (have_sprites && (m & 0x10) && (sprites.color[x] & kOpaque)) {
-            // At equal priority a sprite is in front of any background.
-            Candidate s{uint16_t(sprites.color[x] & 0x7FFF), kLayerSprite, sprites.priority[x]};
-            if (s.priority <= front.priority) {
-                second = front;
-                front = s;
-                semi = sprites.semi[x] != 0;
-            } else if (s.priority <= second.priority) {
-                second = s;
-            }
-        }
-
-        uint16_t color = front.color;
-        if (m & 0x20) {
-            bool first_target = (bldcnt >> front.layer) & 1;
-            bool partner = front.layer != kLayerBackdrop && ((bldcnt >> (8 + second.layer)) & 1);
+        uint32_t a = front[x];
+        uint16_t color = uint16_t(a & 0x7FFF);
+        if (mask[x] & 0x20) {
+            uint32_t layer = (a >> 16) & 7, second_layer = (second[x] >> 16) & 7;
+            bool semi = (a >> 19) & 1;
+            bool first_target = (bldcnt >> layer) & 1;
+            bool partner = layer != kLayerBackdrop && ((bldcnt >> (8 + second_layer)) & 1);
             int r = color & 31, g = (color >> 5) & 31, b = (color >> 10) & 31;
             if ((semi || (first_target && effect == 1)) && partner) {
-                uint16_t o = second.color;
-                r = std::min(31, (r * eva + (o & 31) * evb) >> 4);
-                g = std::min(31, (g * eva + ((o >> 5) & 31) * evb) >> 4);
-                b = std::min(31, (b * eva + ((o >> 10) & 31) * evb) >> 4);
+                uint32_t o = second[x];
+                r = std::min(31, (r * eva + int(o & 31) * evb) >> 4);
+                g = std::min(31, (g * eva + int((o >> 5) & 31) * evb) >> 4);
+                b = std::min(31, (b * eva + int((o >> 10) & 31) * evb) >> 4);
                 color = channels(r, g, b);
             } else if (first_target && effect == 2) {
                 color = channels(r + ((31 - r) * evy >> 4), g + ((31 - g) * evy >> 4), b + ((31 - b) * evy >> 4));

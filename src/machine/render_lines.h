@@ -2,6 +2,7 @@
 // Shared pieces of the scanline renderer: VRAM folding, palette lookups and
 // the per-line buffers the layer drawers fill for the compositor.
 #include <cstdint>
+#include <cstring>
 
 #include "machine/machine_core.h"
 #include "machine/renderer.h"
@@ -32,6 +33,13 @@ inline constexpr uint32_t kRegBldY = 0x54;
 inline uint32_t fold_vram(uint32_t offset) {
     offset &= 0x1FFFF;
     return offset >= 0x18000 ? offset - 0x8000 : offset;
+}
+
+// The raw palette halfword (bit 15 included).
+inline uint16_t palette_word(const MachineCore& core, uint32_t byte_offset) {
+    uint16_t v;
+    std::memcpy(&v, core.palette + byte_offset, 2);
+    return v;
 }
 
 inline uint16_t palette_color(const MachineCore& core, uint32_t byte_offset) {

@@ -46,6 +46,21 @@ inline uint16_t oam16(const MachineCore& core, uint32_t offset) {
     return uint16_t(core.oam[offset] | core.oam[offset + 1] << 8);
 }
 
+// The cheap first test of a line scan: false when entry `index` is never
+// drawn or its box misses `line` vertically.
+inline bool may_touch_line(const MachineCore& core, int index, int line) {
+    uint32_t base = 8 * uint32_t(index);
+    uint16_t a0 = oam16(core, base);
+    int shape = a0 >> 14;
+    if (shape == 3 || ((a0 >> 10) & 3) == 3) return false;
+    bool affine = a0 & 0x100;
+    if (!affine && (a0 & 0x200)) return false;
+    int h = kSpriteSizes[shape][core.oam[base + 3] >> 6][1] << (affine && (a0 & 0x200) ? 1 : 0);
+    int y = a0 & 0xFF;
+    if (y >= 160) y -= 256;
+    return y <= line && line < y + h;
+}
+
 // False for entries that are never drawn.
 bool decode_sprite(const MachineCore& core, int index, uint16_t dispcnt, int mode, int mosaic_width, Sprite& s) {
     uint32_t base = 8 * uint32_t(index);
@@ -173,7 +188,9 @@ int scan_sprite_line(const MachineCore& core, uint32_t line, SpriteLineEntry* en
     int count = 0;
     for (int i = 0; i < 128; ++i) {
         Sprite s;
-        if (!decode_sprite(core, i, dispcnt, mode, mosaic_width, s) || !on_line(s, int(line))) continue;
+        if (!may_touch_line(core, i, int(line)) || !decode_sprite(core, i, dispcnt, mode, mosaic_width, s) ||
+            !on_line(s, int(line)))
+            continue;
         entries[count++] = SpriteLineEntry{uint8_t(i), uint8_t(std::max(s.x, 0)), uint8_t(std::min(s.end, kScreenWidth))};
     }
     return count;
@@ -198,7 +215,8 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
     bool any = false;
     for (int i = 0; i < 128; ++i) {
         Sprite s;
-        if (!decode_sprite(core, i, dispcnt, mode, m.width, s) || !on_line(s, line)) continue;
+        if (!may_touch_line(core, i, line) || !decode_sprite(core, i, dispcnt, mode, m.width, s) || !on_line(s, line))
+            continue;
         if (!any) {
             std::memset(&out, 0, sizeof out);
             any = true;
