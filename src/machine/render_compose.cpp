@@ -23,11 +23,18 @@ void fill_range(uint8_t* mask, int left, int right, uint8_t value) {
         if (in_range(x, left, right)) mask[x] = value;
 }
 
-inline uint16_t channels(int r, int g, int b) { return uint16_t(r | g << 5 | b << 10); }
+constexpr uint32_t kFields5 = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
+constexpr uint32_t kFields6 = 0x3Fu | 0x3Fu << 10 | 0x3Fu << 20;
+constexpr uint32_t kFieldLows = 1u | 1u << 10 | 1u << 20;
 
-constexpr uint32_t pack(uint16_t color, uint32_t layer, uint32_t semi, uint32_t key) {
-    return color | layer << 16 | semi << 19 | key << 24;
-}
+inline uint32_t spread(uint32_t c) { return (c & 0x1F) | (c & 0x3E0) << 5 | (c & 0x7C00) << 10; }
+inline uint16_t gather(uint32_t e) { return uint16_t((e & 0x1F) | ((e >> 5) & 0x3E0) | ((e >> 10) & 0x7C00)); }
+
+// A layer's pixel for the effects: colour in bits 0-14, first target bit
+// 16, second target bit 17, semi-transparent sprite bit 18, backdrop bit 19,
+// order key in bits 24-27 (lower is in front).
+constexpr uint32_t kPackedBackdrop = 1u << 19;
+constexpr uint32_t pack(uint16_t color, uint32_t key) { return color | key << 24; }
 
 }  // namespace
 
@@ -89,18 +96,22 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         std::fill(mask, mask + kScreenWidth, uint8_t(0x3F));
     }
 
-    // Front and second layer per pixel, packed as colour | layer << 16 |
-    // semi-transparent << 19 | order key << 24. Keys: background 2p + 1,
-    // sprite 2p (in front of a background of equal priority), backdrop 9.
+    // Front and second layer per pixel, packed with what the colour effects
+    // need to know of them (see pack). Order keys: background 2p + 1, sprite
+    // 2p (in front of a background of equal priority), backdrop 9.
+    uint16_t bldcnt = core.io16(kRegBldCnt);
+    auto targets = [bldcnt](uint32_t layer) {
+        return ((bldcnt >> layer) & 1u) << 16 | ((bldcnt >> (8 + layer)) & 1u) << 17;
+    };
     uint32_t front[kScreenWidth], second[kScreenWidth];
-    const uint32_t backdrop = pack(palette_color(core, 0), kLayerBackdrop, 0, 9);
+    const uint32_t backdrop = pack(palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
     std::fill(front, front + kScreenWidth, backdrop);
     std::fill(second, second + kScreenWidth, backdrop);
     // Backgrounds back to front: each opaque one goes in front of the rest.
     for (int k = count - 1; k >= 0; --k) {
         int n = order[k];
         const uint16_t* src = bg[n];
-        const uint32_t tag = pack(0, uint32_t(n), 0, 2u * order_priority[k] + 1);
+        const uint32_t tag = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
         const uint8_t bit = uint8_t(1 << n);
         for (int x = 0; x < kScreenWidth; ++x) {
             uint32_t c = src[x];
@@ -112,22 +123,25 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     }
     bool semi_on_line = false;
     if (have_sprites) {
+        const uint32_t sprite_targets = targets(kLayerSprite);
+        uint32_t semi_fronts = 0;
         for (int x = 0; x < kScreenWidth; ++x) {
-            uint32_t c = sprites.color[x];
-            if (!(c & kOpaque) || !(mask[x] & 0x10)) continue;
-            uint32_t key = 2u * sprites.priority[x];
-            uint32_t v = pack(uint16_t(c & 0x7FFF), kLayerSprite, sprites.semi[x], key);
-            if (key < front[x] >> 24) {
-                second[x] = front[x];
-                front[x] = v;
-                semi_on_line |= sprites.semi[x] != 0;
-            } else if (key < second[x] >> 24) {
-                second[x] = v;
-            }
+            // Branch-free, as the sprite pixels are unpredictable.
+            uint32_t c = sprites.pixel[x];
+            uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
+            uint32_t key = 2u * ((c >> 16) & 3);
+            uint32_t semi = (c >> 18) & 1;
+            uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | semi << 18;
+            uint32_t f = front[x], b = second[x];
+            uint32_t before_front = shown & -uint32_t(key < f >> 24);
+            uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
+            second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
+            front[x] = (v & before_front) | (f & ~before_front);
+            semi_fronts |= semi & before_front;
         }
+        semi_on_line = semi_fronts != 0;
     }
 
-    uint16_t bldcnt = core.io16(kRegBldCnt);
     int effect = (bldcnt >> 6) & 3;
     if (effect == 0 && !semi_on_line) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
@@ -136,28 +150,23 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int eva = std::min(core.io[kRegBldAlpha] & 31, 16);
     int evb = std::min(core.io[kRegBldAlpha + 1] & 31, 16);
     int evy = std::min(core.io[kRegBldY] & 31, 16);
+    // Channels spread to bits 0, 10 and 20 so that one multiply scales all
+    // three; every rule is computed and the pixel's rule selects.
+    const uint32_t alpha_any = effect == 1, brighter = effect == 2, darker = effect == 3;
     for (int x = 0; x < kScreenWidth; ++x) {
-        uint32_t a = front[x];
-        uint16_t color = uint16_t(a & 0x7FFF);
-        if (mask[x] & 0x20) {
-            uint32_t layer = (a >> 16) & 7, second_layer = (second[x] >> 16) & 7;
-            bool semi = (a >> 19) & 1;
-            bool first_target = (bldcnt >> layer) & 1;
-            bool partner = layer != kLayerBackdrop && ((bldcnt >> (8 + second_layer)) & 1);
-            int r = color & 31, g = (color >> 5) & 31, b = (color >> 10) & 31;
-            if ((semi || (first_target && effect == 1)) && partner) {
-                uint32_t o = second[x];
-                r = std::min(31, (r * eva + int(o & 31) * evb) >> 4);
-                g = std::min(31, (g * eva + int((o >> 5) & 31) * evb) >> 4);
-                b = std::min(31, (b * eva + int((o >> 10) & 31) * evb) >> 4);
-                color = channels(r, g, b);
-            } else if (first_target && effect == 2) {
-                color = channels(r + ((31 - r) * evy >> 4), g + ((31 - g) * evy >> 4), b + ((31 - b) * evy >> 4));
-            } else if (first_target && effect == 3) {
-                color = channels(r - (r * evy >> 4), g - (g * evy >> 4), b - (b * evy >> 4));
-            }
-        }
-        row[x] = widen_color(color);
+        uint32_t a = front[x], b = second[x];
+        uint32_t fx = (mask[x] >> 5) & 1;
+        uint32_t first_target = (a >> 16) & 1;
+        uint32_t partner = (b >> 17) & ~(a >> 19) & 1;
+        uint32_t alpha = fx & partner & (((a >> 18) & 1) | (first_target & alpha_any));
+        uint32_t light = fx & (alpha ^ 1) & first_target;
+        uint32_t ea = spread(a), eb = spread(b);
+        uint32_t blend = ((ea * uint32_t(eva) + eb * uint32_t(evb)) >> 4) & kFields6;
+        blend = (blend | ((blend >> 5) & kFieldLows) * 31) & kFields5;
+        uint32_t up = ea + ((((kFields5 - ea) * uint32_t(evy)) >> 4) & kFields5);
+        uint32_t down = ea - (((ea * uint32_t(evy)) >> 4) & kFields5);
+        uint32_t e = alpha ? blend : (light & brighter) ? up : (light & darker) ? down : ea;
+        row[x] = widen_color(gather(e));
     }
 }
 

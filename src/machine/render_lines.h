@@ -53,10 +53,32 @@ inline uint32_t io32(const MachineCore& core, uint32_t offset) {
 // A 28-bit signed affine reference point (bit 27 is the sign).
 inline int32_t reference_point(uint32_t raw) { return int32_t(raw << 4) >> 4; }
 
+// Per pixel: kOpaque | colour where a sprite pixel is chosen (else 0), its
+// priority in bits 16-17 and the semi-transparent flag in bit 18.
+// One whole 8-pixel tile row into dst (kOpaque | colour, or 0), from its
+// texels (pixel 0 in the low bits) and the palette from the row's bank on.
+template <bool Flip>
+inline void decode_row16(const uint8_t* palette, uint32_t texels, uint16_t* dst) {
+    for (int i = 0; i < 8; ++i) {
+        uint32_t nibble = (texels >> (4 * (Flip ? 7 - i : i))) & 15;
+        uint16_t c;
+        std::memcpy(&c, palette + 2 * nibble, 2);
+        dst[i] = uint16_t((c | kOpaque) & -uint32_t(nibble != 0));
+    }
+}
+
+template <bool Flip>
+inline void decode_row256(const uint8_t* palette, uint64_t texels, uint16_t* dst) {
+    for (int i = 0; i < 8; ++i) {
+        uint32_t index = uint32_t(texels >> (8 * (Flip ? 7 - i : i))) & 0xFF;
+        uint16_t c;
+        std::memcpy(&c, palette + 2 * index, 2);
+        dst[i] = uint16_t((c | kOpaque) & -uint32_t(index != 0));
+    }
+}
+
 struct SpriteLine {
-    uint16_t color[kScreenWidth];  // kOpaque | colour where a sprite pixel is chosen
-    uint8_t priority[kScreenWidth];
-    uint8_t semi[kScreenWidth];
+    uint32_t pixel[kScreenWidth];
     uint8_t obj_window[kScreenWidth];
 };
 
