@@ -18,9 +18,19 @@ constexpr uint8_t kModeLayers[8] = {0xF, 0x7, 0xC, 0x4, 0x4, 0x4, 0, 0};
 // Whether a coordinate lies in [low, high), wrapping when low > high.
 inline bool in_range(int v, int low, int high) { return low <= high ? (low <= v && v < high) : (v >= low || v < high); }
 
+// Sets mask[x] for the x of [left, right), wrapping when left > right.
 void fill_range(uint8_t* mask, int left, int right, uint8_t value) {
-    for (int x = 0; x < kScreenWidth; ++x)
-        if (in_range(x, left, right)) mask[x] = value;
+    auto fill = [&](int from, int to) {
+        from = std::min(from, kScreenWidth);
+        to = std::min(to, kScreenWidth);
+        if (from < to) std::fill(mask + from, mask + to, value);
+    };
+    if (left <= right) {
+        fill(left, right);
+    } else {
+        fill(left, kScreenWidth);
+        fill(0, right);
+    }
 }
 
 constexpr uint32_t kFields5 = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
