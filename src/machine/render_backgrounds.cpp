@@ -209,7 +209,7 @@ LayerPixel bitmap_pixel(const MachineCore& core, int x, int y, int mode, uint16_
 
 namespace render {
 
-void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
+void draw_text_line(const MachineCore& core, const LinePalette& palette, int layer, int y, uint16_t* out) {
     TextLayer t = decode_text(core, layer);
     if (t.control.mosaic) {
         y -= y % mosaic_height(core);
@@ -235,27 +235,19 @@ void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
             uint64_t texels;  // a row never straddles the end of VRAM: rows are 8-aligned
             std::memcpy(&texels, core.vram + tile_row, 8);
             if (run == 8) {
-                flip ? decode_row256<true>(core.palette, texels, dst) : decode_row256<false>(core.palette, texels, dst);
+                flip ? decode_row256<true>(palette.full, texels, dst) : decode_row256<false>(palette.full, texels, dst);
             } else {
-                for (int i = 0; i < run; ++i) {
-                    uint32_t index = uint32_t(texels >> (8 * ((uint32_t(start + i)) ^ flip))) & 0xFF;
-                    uint16_t c = uint16_t(palette_word(core, 2 * index) | kOpaque);
-                    dst[i] = index ? c : 0;
-                }
+                for (int i = 0; i < run; ++i)
+                    dst[i] = palette.full[uint32_t(texels >> (8 * ((uint32_t(start + i)) ^ flip))) & 0xFF];
             }
         } else {
             uint32_t texels;
             std::memcpy(&texels, core.vram + tile_row, 4);
-            const uint32_t bank = uint32_t(entry >> 12) * 32;
+            const uint16_t* table = palette.sixteen + uint32_t(entry >> 12) * 16;
             if (run == 8) {
-                const uint8_t* palette = core.palette + bank;
-                flip ? decode_row16<true>(palette, texels, dst) : decode_row16<false>(palette, texels, dst);
+                flip ? decode_row16<true>(table, texels, dst) : decode_row16<false>(table, texels, dst);
             } else {
-                for (int i = 0; i < run; ++i) {
-                    uint32_t nibble = (texels >> (4 * ((uint32_t(start + i)) ^ flip))) & 15;
-                    uint16_t c = uint16_t(palette_word(core, bank + 2 * nibble) | kOpaque);
-                    dst[i] = nibble ? c : 0;
-                }
+                for (int i = 0; i < run; ++i) dst[i] = table[(texels >> (4 * ((uint32_t(start + i)) ^ flip))) & 15];
             }
         }
         x += run;

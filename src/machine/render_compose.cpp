@@ -59,7 +59,10 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int y = int(line);
 
     uint16_t bg[4][kScreenWidth];
+
     uint8_t layers = uint8_t((dispcnt >> 8) & kModeLayers[mode]);
+    LinePalette palette;
+    if (layers && mode < 2) load_line_palette(core, 0, palette);
     // Backgrounds front to back: lower priority number, then lower layer number.
     int order[4];
     uint8_t order_priority[4];
@@ -71,7 +74,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            draw_text_line(core, n, y, bg[n]);
+            draw_text_line(core, palette, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {

@@ -211,8 +211,8 @@ struct Merge {
 
 // A sprite without transform or mosaic: one tile row per run of up to
 // eight pixels.
-void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, bool one_dim,
-                         SpriteLine& out) {
+void draw_regular_sprite(const MachineCore& core, const LinePalette& palette, const Sprite& s, int line, int first,
+                         int end, bool one_dim, SpriteLine& out) {
     const Merge merge(out, s);
     int dy = line - s.y;
     uint32_t ty = uint32_t(s.vflip ? s.h - 1 - dy : dy);
@@ -231,15 +231,15 @@ void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int
         int run = std::min(int(8 - start), end - x);
         // Pixels of the tile row in screen order.
         uint16_t row[8];
-        const uint8_t* palette = core.palette + 0x200 + 2 * bank;
         if (s.color256) {
             uint64_t texels;  // 8-aligned rows never straddle the end of VRAM
             std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
-            flip ? decode_row256<true>(palette, texels, row) : decode_row256<false>(palette, texels, row);
+            flip ? decode_row256<true>(palette.full, texels, row) : decode_row256<false>(palette.full, texels, row);
         } else {
             uint32_t texels;
             std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
-            flip ? decode_row16<true>(palette, texels, row) : decode_row16<false>(palette, texels, row);
+            const uint16_t* table = palette.sixteen + bank;
+            flip ? decode_row16<true>(table, texels, row) : decode_row16<false>(table, texels, row);
         }
         if (run == 8 && !merge.window)
             merge.put8(x, row);
@@ -253,11 +253,12 @@ void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int
 // An affine sprite without mosaic: the texel position moves by (PA, PC)
 // per screen pixel.
 template <bool Color256, bool OneDim>
-void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, SpriteLine& out) {
+void draw_affine_sprite(const MachineCore& core, const LinePalette& palette, const Sprite& s, int line, int first,
+                        int end, SpriteLine& out) {
     const Merge merge(out, s);
     const uint32_t u = Color256 ? 2 : 1;
     const uint32_t row_tiles = uint32_t(s.w / 8) * u;
-    const uint8_t* palette = core.palette + 0x200 + 2 * s.bank;
+    const uint16_t* table = Color256 ? palette.full : palette.sixteen + s.bank;
     const uint32_t w = uint32_t(s.w), h = uint32_t(s.h);
     int cx = first - s.x - s.bw / 2, cy = line - s.y - s.bh / 2;
     int32_t ax = s.pa * cx + s.pb * cy, ay = s.pc * cx + s.pd * cy;
@@ -273,9 +274,7 @@ void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int 
             uint32_t pair = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
             index = (pair >> ((tx & 1) * 4)) & 15;
         }
-        uint16_t c;
-        std::memcpy(&c, palette + 2 * index, 2);
-        merge.put(x, (uint32_t(c) | kOpaque) & -uint32_t(index != 0));
+        merge.put(x, table[index]);
     }
 }
 
@@ -312,6 +311,7 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
     int mode = dispcnt & 7;
     bool one_dim = (dispcnt & 0x40) != 0;
     SpriteMosaic m = sprite_mosaic(core);
+    LinePalette palette;
     bool any = false;
     for (int i = 0; i < 128; ++i) {
         Sprite s;
@@ -319,6 +319,7 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
             continue;
         if (!any) {
             std::memset(&out, 0, sizeof out);
+            load_line_palette(core, 0x200, palette);
             any = true;
         }
         if (s.tiles_hidden) continue;
@@ -331,13 +332,13 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
             }
         } else if (s.affine) {
             if (s.color256)
-                one_dim ? draw_affine_sprite<true, true>(core, s, line, first, end, out)
-                        : draw_affine_sprite<true, false>(core, s, line, first, end, out);
+                one_dim ? draw_affine_sprite<true, true>(core, palette, s, line, first, end, out)
+                        : draw_affine_sprite<true, false>(core, palette, s, line, first, end, out);
             else
-                one_dim ? draw_affine_sprite<false, true>(core, s, line, first, end, out)
-                        : draw_affine_sprite<false, false>(core, s, line, first, end, out);
+                one_dim ? draw_affine_sprite<false, true>(core, palette, s, line, first, end, out)
+                        : draw_affine_sprite<false, false>(core, palette, s, line, first, end, out);
         } else {
-            draw_regular_sprite(core, s, line, first, end, one_dim, out);
+            draw_regular_sprite(core, palette, s, line, first, end, one_dim, out);
         }
     }
     return any;
