@@ -46,6 +46,40 @@ inline uint16_t gather(uint32_t e) { return uint16_t((e & 0x1F) | ((e >> 5) & 0x
 constexpr uint32_t kPackedBackdrop = 1u << 19;
 constexpr uint32_t pack(uint16_t color, uint32_t key) { return color | key << 24; }
 
+struct Blend {
+    uint32_t eva, evb, evy;  // each limited to 16
+};
+
+// Colour effects and widening of one line. Channels are spread to bits 0,
+// 10 and 20 so that one multiply scales all three; the rules the line can
+// use are computed for every pixel and the pixel's rule selects.
+template <int Effect, bool Alpha>
+void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second, const uint8_t* mask, uint32_t* row) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+        uint32_t a = front[x], b = second[x];
+        uint32_t fx = (mask[x] >> 5) & 1;
+        uint32_t first_target = (a >> 16) & 1;
+        uint32_t ea = spread(a);
+        uint32_t e = ea;
+        uint32_t alpha = 0;
+        if constexpr (Alpha) {
+            uint32_t partner = (b >> 17) & ~(a >> 19) & 1;
+            alpha = fx & partner & (((a >> 18) & 1) | (Effect == 1 ? first_target : 0));
+            uint32_t blended = ((ea * k.eva + spread(b) * k.evb) >> 4) & kFields6;
+            uint32_t over = (blended >> 5) & kFieldLows;
+            blended = (blended | ((over << 5) - over)) & kFields5;
+            e = alpha ? blended : e;
+        }
+        if constexpr (Effect >= 2) {
+            uint32_t light = fx & (alpha ^ 1) & first_target;
+            uint32_t changed = Effect == 2 ? ea + ((((kFields5 - ea) * k.evy) >> 4) & kFields5)
+                                           : ea - (((ea * k.evy) >> 4) & kFields5);
+            e = light ? changed : e;
+        }
+        row[x] = widen_color(gather(e));
+    }
+}
+
 }  // namespace
 
 void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
@@ -160,26 +194,21 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
         return;
     }
-    int eva = std::min(core.io[kRegBldAlpha] & 31, 16);
-    int evb = std::min(core.io[kRegBldAlpha + 1] & 31, 16);
-    int evy = std::min(core.io[kRegBldY] & 31, 16);
-    // Channels spread to bits 0, 10 and 20 so that one multiply scales all
-    // three; every rule is computed and the pixel's rule selects.
-    const uint32_t alpha_any = effect == 1, brighter = effect == 2, darker = effect == 3;
-    for (int x = 0; x < kScreenWidth; ++x) {
-        uint32_t a = front[x], b = second[x];
-        uint32_t fx = (mask[x] >> 5) & 1;
-        uint32_t first_target = (a >> 16) & 1;
-        uint32_t partner = (b >> 17) & ~(a >> 19) & 1;
-        uint32_t alpha = fx & partner & (((a >> 18) & 1) | (first_target & alpha_any));
-        uint32_t light = fx & (alpha ^ 1) & first_target;
-        uint32_t ea = spread(a), eb = spread(b);
-        uint32_t blend = ((ea * uint32_t(eva) + eb * uint32_t(evb)) >> 4) & kFields6;
-        blend = (blend | ((blend >> 5) & kFieldLows) * 31) & kFields5;
-        uint32_t up = ea + ((((kFields5 - ea) * uint32_t(evy)) >> 4) & kFields5);
-        uint32_t down = ea - (((ea * uint32_t(evy)) >> 4) & kFields5);
-        uint32_t e = alpha ? blend : (light & brighter) ? up : (light & darker) ? down : ea;
-        row[x] = widen_color(gather(e));
+    const Blend blend{uint32_t(std::min(core.io[kRegBldAlpha] & 31, 16)),
+                      uint32_t(std::min(core.io[kRegBldAlpha + 1] & 31, 16)),
+                      uint32_t(std::min(core.io[kRegBldY] & 31, 16))};
+    bool alpha = effect == 1 || semi_on_line;
+    switch (effect) {
+    case 0: apply_effects<0, true>(blend, front, second, mask, row); break;
+    case 1: apply_effects<1, true>(blend, front, second, mask, row); break;
+    case 2:
+        alpha ? apply_effects<2, true>(blend, front, second, mask, row)
+              : apply_effects<2, false>(blend, front, second, mask, row);
+        break;
+    default:
+        alpha ? apply_effects<3, true>(blend, front, second, mask, row)
+              : apply_effects<3, false>(blend, front, second, mask, row);
+        break;
     }
 }
 
