@@ -190,6 +190,7 @@ void draw_line(const MachineCore& core, bool mosaic, Sample sample, uint16_t* ou
 }  // namespace
 
 LayerPixel bg_pixel(const MachineCore& core, int layer, int x, int y, int mode) {
+    layer &= 3;
     if (is_affine_layer(layer, mode)) {
         AffineLayer a = decode_affine(core, layer);
         snap_mosaic(core, a.control.mosaic, x, y);

@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "machine/machine_core.h"
 #include "machine/renderer.h"
+#include "machine/video_timing.h"
 #include "render_fixture.h"
 #include "support/png_writer.h"
 
@@ -194,6 +196,22 @@ TEST(RenderFrame, WholeFrameThroughTheLineRenderer) {
     EXPECT_EQ(s.core->framebuffer[240 * 10 + 100], widen_color(index_color(2)));
     for (uint32_t v : s.core->framebuffer) EXPECT_EQ(v >> 24, 0xFFu);
     EXPECT_EQ(crc, 0xBDE8852Du);
+}
+
+TEST(RenderFrame, VideoTimingDrawsEachLineAtItsHblankFromLiveRegisters) {
+    auto core = make_hardware_core(RomBuilder().bytes());
+    core->io[kRegIme] = 0;
+    core->write16(0x05000000, kRed);
+    // Through line 10's H-blank: lines 0-10 are drawn red.
+    advance_video(core->video, *core, 10 * kCyclesPerLine + kHblankStartCycle);
+    core->write16(0x05000000, kGreen);
+    advance_video(core->video, *core, kCyclesPerLine);  // line 11
+    core->write16(0x04000000, 0x0080);                   // forced blank from line 12 on
+    advance_video(core->video, *core, 160 * kCyclesPerLine);
+    EXPECT_EQ(core->framebuffer[240 * 10 + 239], widen_color(kRed));
+    EXPECT_EQ(core->framebuffer[240 * 11], widen_color(kGreen));
+    EXPECT_EQ(core->framebuffer[240 * 12], 0xFFFFFFFFu);
+    EXPECT_EQ(core->framebuffer[240 * 159 + 239], 0xFFFFFFFFu);
 }
 
 TEST(PngWriter, ChecksumsAndStoredBlocks) {
