@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the scanline renderer: VRAM folding, palette lookups and
+// Shared parts of the scanline renderer: VRAM folding, palette lookups and
 // the per-line buffers the layer drawers fill for the compositor.
 #include <cstdint>
 #include <cstring>
