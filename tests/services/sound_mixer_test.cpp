@@ -2,6 +2,8 @@
 // tone-channel output's pan and wave handling.
 #include "services/sound_driver_fixture.h"
 
+#include <cstdlib>
+
 namespace pn {
 namespace {
 
@@ -248,6 +250,31 @@ TEST_F(MixerTest, SampleVoicePlaysThroughTheDriver) {
     offset = (core->read8(kSoundArea + 11) - core->read8(kSoundArea + 4) + 1) * 176u;
     EXPECT_EQ(a(offset), int8_t((right * 64) >> 8));
     EXPECT_EQ(b(offset), int8_t((core->read8(c + 11) * 64) >> 8));
+}
+
+TEST_F(MixerTest, SampleVoiceReachesTheOutputThroughSoundDma) {
+    rom.put_bytes(kSample, test::sample_bytes(1000, true, 0, std::vector<int8_t>(8, 64)));
+    put_voice(0, VoiceSpec{.type = 0x08, .data = kSample, .attack = 255, .decay = 255, .sustain = 255});
+    TrackWriter t(kTrackData);
+    t.voice(0).volume(127).note(0, 60, 127);
+    uint32_t loop = t.here();
+    t.wait(24).jump(loop);
+    put_song(1, 0, 0, {t});
+    boot();
+    std::vector<AudioPair> silent = frames(3);
+    ASSERT_FALSE(silent.empty());
+    const int16_t quiet_right = silent.back().right;
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    std::vector<AudioPair> playing = frames(4);
+    ASSERT_EQ(core->fault.kind, 0u);
+    // The mixed buffer reaches FIFO A (routed right) by DMA 1, paced by timer 0.
+    int8_t mixed = a((core->read8(kSoundArea + 11) - core->read8(kSoundArea + 4) + 1) * 176u);
+    ASSERT_GT(mixed, 0);
+    const int expected = mixed * 4 * 64;  // FIFO A at 100 %, 64 output units per level step
+    bool heard = false;
+    for (AudioPair p : playing)
+        if (std::abs(p.right - quiet_right - expected) <= 4 * 64) heard = true;
+    EXPECT_TRUE(heard);
 }
 
 TEST_F(MixerTest, TonePanGoals) {
