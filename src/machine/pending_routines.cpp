@@ -8,7 +8,6 @@
 // Interim answers kept elsewhere:
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
-#include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
 #include "engine/scene_loading.h"
@@ -37,8 +36,6 @@ void reset_game_variables(MachineCore&) {}
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
-bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
 // --- services: sound driver
@@ -52,6 +49,10 @@ void resume_sound_dma(MachineCore&) {}
 void restart_sound_dma(MachineCore&) {}
 
 bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+bool is_sound_driver_ready(MachineCore&) { return false; }
+
+bool play_song(MachineCore&, uint32_t, uint32_t) { return false; }
 
 // --- services: field movement
 
