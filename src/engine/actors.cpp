@@ -1,5 +1,6 @@
 #include "engine/actors.h"
 
+#include "engine/actor_helpers.h"
 #include "engine/actor_script.h"
 #include "engine/event_script.h"
 #include "machine/bios.h"
@@ -11,8 +12,6 @@ namespace {
 
 uint32_t table(MachineCore& core) { return core.read32(kActorTable); }
 uint32_t count(MachineCore& core) { return core.read8(kActorCount); }
-
-bool index_valid(MachineCore& core, uint32_t i) { return table(core) != 0 && i < count(core); }
 
 int32_t read_s32(MachineCore& core, uint32_t address) { return int32_t(core.read32(address)); }
 
@@ -118,7 +117,7 @@ bool spawn_actor(MachineCore& core, uint32_t i, uint8_t active, uint8_t placemen
 
 bool spawn_actor_checked(MachineCore& core, uint32_t i, uint8_t active, uint8_t placement, int32_t x, int32_t height,
                          int32_t y, uint32_t script) {
-    if (!index_valid(core, i)) return false;
+    if (!is_actor_index_valid(core, i)) return false;
     return spawn_actor(core, i, active, placement, x, height, y, script);
 }
 
@@ -147,7 +146,7 @@ bool set_actor_mode(MachineCore& core, uint32_t i, uint8_t kind, uint8_t follow,
 }
 
 bool set_actor_mode_checked(MachineCore& core, uint32_t i, uint8_t kind, uint8_t follow, uint8_t c) {
-    if (!index_valid(core, i)) return false;
+    if (!is_actor_index_valid(core, i)) return false;
     return set_actor_mode(core, i, kind, follow, c);
 }
 
@@ -219,7 +218,7 @@ uint32_t direction_between(MachineCore& core, uint32_t a, uint32_t b, bool eight
 }
 
 uint32_t direction_between_checked(MachineCore& core, uint32_t a, uint32_t b, bool eight_way) {
-    if (!index_valid(core, a) || !index_valid(core, b)) return 0;
+    if (!is_actor_index_valid(core, a) || !is_actor_index_valid(core, b)) return 0;
     return direction_between(core, a, b, eight_way);
 }
 

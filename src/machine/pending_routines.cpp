@@ -38,6 +38,8 @@ bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return fal
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
+bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
+
 // --- services: sound driver
 
 bool init_sound_driver(MachineCore&) { return false; }
