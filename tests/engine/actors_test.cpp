@@ -105,6 +105,34 @@ TEST_F(ActorTest, ClearActorKeepsThePositionAndRotationStep) {
     EXPECT_EQ(core->read8(rec(2) + actor::kFlags), 0x20);
 }
 
+TEST_F(ActorTest, ResetActorsRebuildsTheDepthOrderAndSortList) {
+    spawn(0, 0, 7);
+    spawn(1, 0, 3);
+    ASSERT_TRUE(set_actor_mode(*core, 1, 2, 0, 0));  // carried by actor 0
+    core->write8(test::kFixtureDepthOrder + 1, 9);
+    EXPECT_EQ(sprite_sort_key(*core, 1), int32_t((3u << 16) + whole_position(7)));
+    reset_actors(*core);
+    EXPECT_EQ(core->read8(test::kFixtureDepthOrder + 1), 1);
+    EXPECT_EQ(core->read8(rec(1) + actor::kActive), 0);
+    EXPECT_EQ(core->read32(rec(1) + actor::kY), whole_position(3));  // positions survive
+    const uint32_t e = test::kFixtureSortList + 8;
+    EXPECT_EQ(core->read32(e), whole_position(3));  // no longer carried
+    EXPECT_EQ(core->read8(e + 4), 0);
+    EXPECT_EQ(core->read8(e + 5), 1);
+}
+
+TEST_F(ActorTest, AimLayerCameraAnswersTheLayerOffsets) {
+    const uint32_t layer2 = kLayerTransforms + 88;
+    GuestWriter(*core).put32(layer2 + 16, 0x30000).put32(layer2 + 20, uint32_t(-0x10000));
+    int32_t ox = 0;
+    int32_t oy = 0;
+    aim_layer_camera(*core, 2, 10, -4, ox, oy);
+    EXPECT_EQ(core->read32(layer2), uint32_t(-10) << 16 | 0x8000);
+    EXPECT_EQ(core->read32(layer2 + 4), 4u << 16 | 0x8000);
+    EXPECT_EQ(ox, -(0x30000 - (10 << 16)));
+    EXPECT_EQ(oy, -(-0x10000 + (4 << 16)));
+}
+
 TEST_F(ActorTest, MotionUsesLastFramesVelocityAndLimitsGrowingScales) {
     const uint32_t a = rec(0);
     GuestWriter(*core)
