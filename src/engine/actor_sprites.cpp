@@ -102,7 +102,7 @@ int32_t clamp_to_box(int32_t d, int32_t lo, int32_t hi, int32_t size) {
     return d;
 }
 
-struct Piece {
+struct Element {
     uint16_t t0, t1, t2;
 };
 
@@ -114,7 +114,7 @@ struct DrawState {
     int32_t sx, sy, ax, ay, px, py, S, C;
 };
 
-void write_piece(MachineCore& core, uint32_t entry, const Piece& p, const DrawState& d) {
+void write_element(MachineCore& core, uint32_t entry, const Element& p, const DrawState& d) {
     uint16_t a0, a1, a2;
     if (d.slot == kNoAffineSlot) {
         a0 = uint16_t((p.t0 & 0xE300) | ((d.Y + p.t0) & 0xFF) | d.mode << 10 | d.mosaic << 12);
@@ -143,7 +143,7 @@ void write_piece(MachineCore& core, uint32_t entry, const Piece& p, const DrawSt
 }
 
 // Draws one actor's frame from OAM entry `next`; answers the next free entry.
-// Pieces that do not fit the 128 entries are dropped.
+// Elements that do not fit the 128 entries are dropped.
 uint32_t draw_actor(MachineCore& core, uint32_t a, uint32_t next) {
     const uint32_t frame = core.read32(a + actor::kFrame);
     const uint8_t flags = core.read8(a + actor::kFlags);
@@ -172,12 +172,12 @@ uint32_t draw_actor(MachineCore& core, uint32_t a, uint32_t next) {
     d.mosaic = flags >> 4 & 1u;
     d.double_size = flags >> 5 & 1u;
     d.palette = core.read8(a + actor::kPaletteOverride);
-    const uint8_t pieces = core.read8(frame);
-    if (pieces >= 0x80) return next;
-    for (uint32_t k = 0; k < pieces && next < kOamEntries; ++k, ++next) {
+    const uint8_t elements = core.read8(frame);
+    if (elements >= 0x80) return next;
+    for (uint32_t k = 0; k < elements && next < kOamEntries; ++k, ++next) {
         const uint32_t at = frame + 2 + 6 * k;
-        const Piece p{core.read16(at), core.read16(at + 2), core.read16(at + 4)};
-        write_piece(core, kOamBuffer + 8 * next, p, d);
+        const Element p{core.read16(at), core.read16(at + 2), core.read16(at + 4)};
+        write_element(core, kOamBuffer + 8 * next, p, d);
     }
     return next;
 }

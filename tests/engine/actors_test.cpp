@@ -422,7 +422,7 @@ TEST_F(ActorTest, SpriteBuildSortsByFreshKeysAcrossFrames) {
 
 // --- the OAM buffer
 
-TEST_F(ActorTest, PlainPiecesBecomeObjAttributesAndTheRestIsOffScreen) {
+TEST_F(ActorTest, PlainElementsBecomeObjAttributesAndTheRestIsOffScreen) {
     GuestWriter g(*core);
     test::put_sprite_frame(g, kFrameA, {{0x40F8, 0x81F0, 0x0D23}});
     spawn(0, 10, 20);
@@ -460,10 +460,10 @@ TEST_F(ActorTest, FramesThatDrawNothing) {
     EXPECT_EQ(core->read32(rec(1) + actor::kX), whole_position(1));
 }
 
-TEST_F(ActorTest, PiecesPastTheLastOamEntryAreDropped) {
-    std::vector<test::SpritePiece> pieces(100, test::SpritePiece{1, 2, 3});
+TEST_F(ActorTest, ElementsPastTheLastOamEntryAreDropped) {
+    std::vector<test::SpriteElement> elements(100, test::SpriteElement{1, 2, 3});
     GuestWriter g(*core);
-    test::put_sprite_frame(g, kFrameA, pieces);
+    test::put_sprite_frame(g, kFrameA, elements);
     for (uint32_t i = 0; i < 2; ++i) {
         spawn(i, 0, 0);
         core->write32(rec(i) + actor::kFrame, kFrameA);
@@ -487,7 +487,7 @@ protected:
     }
 };
 
-TEST_F(ActorRomTest, AffineActorGetsItsMatrixAndADoubleSizeCentredPiece) {
+TEST_F(ActorRomTest, AffineActorGetsItsMatrixAndADoubleSizeCentredElement) {
     GuestWriter g(*core);
     test::put_sprite_frame(g, kFrameA, {{0x00F8, 0x41F8, 0x0010}});  // 16 x 16 at (-8, -8)
     spawn(0, 50, 40);
@@ -499,7 +499,7 @@ TEST_F(ActorRomTest, AffineActorGetsItsMatrixAndADoubleSizeCentredPiece) {
     EXPECT_EQ(oam(1, 3), 0);
     EXPECT_EQ(oam(2, 3), 0);
     EXPECT_EQ(oam(3, 3), 256);
-    // Double size: the 32 x 32 area is centred where the plain piece was.
+    // Double size: the 32 x 32 area is centred where the plain element was.
     EXPECT_EQ(oam(0, 0), ((40 - 8 - 8) & 0xFF) | 0x100 | 0x200);
     EXPECT_EQ(oam(0, 1), 0x4000 | ((50 - 8 - 8) & 0x1FF));
     EXPECT_EQ(oam(0, 2), 0x0010 | 2 << 10);

@@ -23,10 +23,10 @@ void install_actor_table(MachineCore& core, uint8_t count, uint8_t sort_first, u
 
 namespace {
 
-std::vector<uint8_t> frame_bytes(const std::vector<SpritePiece>& pieces) {
-    std::vector<uint8_t> bytes{uint8_t(pieces.size()), 0};
-    for (const SpritePiece& piece : pieces)
-        for (uint16_t t : piece) {
+std::vector<uint8_t> frame_bytes(const std::vector<SpriteElement>& elements) {
+    std::vector<uint8_t> bytes{uint8_t(elements.size()), 0};
+    for (const SpriteElement& element : elements)
+        for (uint16_t t : element) {
             bytes.push_back(uint8_t(t));
             bytes.push_back(uint8_t(t >> 8));
         }
@@ -35,12 +35,12 @@ std::vector<uint8_t> frame_bytes(const std::vector<SpritePiece>& pieces) {
 
 }  // namespace
 
-void put_sprite_frame(GuestWriter& guest, uint32_t address, const std::vector<SpritePiece>& pieces) {
-    guest.put_bytes(address, frame_bytes(pieces));
+void put_sprite_frame(GuestWriter& guest, uint32_t address, const std::vector<SpriteElement>& elements) {
+    guest.put_bytes(address, frame_bytes(elements));
 }
 
-void put_sprite_frame(RomBuilder& rom, uint32_t address, const std::vector<SpritePiece>& pieces) {
-    rom.put_bytes(address, frame_bytes(pieces));
+void put_sprite_frame(RomBuilder& rom, uint32_t address, const std::vector<SpriteElement>& elements) {
+    rom.put_bytes(address, frame_bytes(elements));
 }
 
 }  // namespace pn::test

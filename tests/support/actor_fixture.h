@@ -18,9 +18,9 @@ inline constexpr uint32_t kFixtureSortList = 0x02033200;
 // depth-sorted range first..last.
 void install_actor_table(MachineCore& core, uint8_t count, uint8_t sort_first, uint8_t sort_last);
 
-// A SpriteFrame: a count byte, a pad byte and three templates per piece.
-using SpritePiece = std::array<uint16_t, 3>;
-void put_sprite_frame(GuestWriter& guest, uint32_t address, const std::vector<SpritePiece>& pieces);
-void put_sprite_frame(RomBuilder& rom, uint32_t address, const std::vector<SpritePiece>& pieces);
+// A SpriteFrame: a count byte, a pad byte and three templates per element.
+using SpriteElement = std::array<uint16_t, 3>;
+void put_sprite_frame(GuestWriter& guest, uint32_t address, const std::vector<SpriteElement>& elements);
+void put_sprite_frame(RomBuilder& rom, uint32_t address, const std::vector<SpriteElement>& elements);
 
 }  // namespace pn::test
