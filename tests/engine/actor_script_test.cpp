@@ -363,3 +363,40 @@ TEST_F(ActorScriptTest, SongCuesAreSkippedWhileMutedAndFailWithoutADriver) {
 
 }  // namespace
 }  // namespace pn
+
+namespace pn {
+namespace {
+
+TEST(ActorGraphicsSetTest, DecompressQueueAndSelectFramesOfTheActorsSet) {
+    // Actor 13 uses set 1 (actors 13-15).
+    const uint32_t set = kActorGraphicsSets + kActorGraphicsSetSize;
+    static test::RomBuilder* rom = [set] {
+        auto* r = new test::RomBuilder();
+        r->put32(set, 0x02010000).put32(set + 4, 0x06010000).put32(set + 8 + 4 * 5, 0x08200000);
+        r->put8(set + 280, 2).put8(set + 281, 3);
+        return r;
+    }();
+    auto core = test::make_hardware_core(rom->bytes());
+    init_script_runner(core->actor_runner, *core, nullptr, 0);
+    test::install_actor_table(*core, 16, 0, 15);
+    init_dma_queue(*core);
+    const std::vector<uint8_t> data{9, 8, 7, 6};
+    GuestWriter g(*core);
+    g.put_bytes(0x02003000, test::lz77_compress(data));
+    test::ScriptWriter s(0x02000100);
+    s.op(0xCB).u32(0x02003000).op(0xCC).op(0xCD).u8(4).u8(5);
+    s.write_to(g);
+    ASSERT_TRUE(spawn_actor(*core, 13, 1, 0, 0, 0, 0, s.base()));
+    const uint32_t a = actor_address(*core, 13);
+    ASSERT_TRUE(run_actor_script(*core, core->actor_runner, a, 4096));
+    for (uint32_t k = 0; k < data.size(); ++k) EXPECT_EQ(core->read8(0x02010000 + k), data[k]);
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 9);  // three blocks of two tiles
+    EXPECT_EQ(core->read32(kDmaQueueRing + 12), 0x02010000u + 64);
+    EXPECT_EQ(core->read32(kDmaQueueRing + 16), 0x06010000u + 1024);
+    EXPECT_EQ(core->read32(kDmaQueueRing + 20), 64u);
+    EXPECT_EQ(core->read32(a + actor::kFrame), 0x08200000u);
+    EXPECT_EQ(core->read8(a + actor::kWait), 4);
+}
+
+}  // namespace
+}  // namespace pn
