@@ -4,6 +4,8 @@
 // state the engines share, and the boot-time set-up of the game.
 #include <cstdint>
 
+#include "engine/actors.h"
+
 namespace pn {
 
 struct MachineCore;
@@ -21,34 +23,14 @@ inline constexpr uint32_t kCurrentAreaCopy = 0x0200452D;
 inline constexpr uint32_t kCurrentEntry = 0x03001F68;       // u8, copy in EWRAM 0x0200452E
 inline constexpr uint32_t kCurrentEntryCopy = 0x0200452E;
 inline constexpr uint32_t kSceneValues = 0x03001FC0;        // u32 array
-inline constexpr uint32_t kActorCount = 0x03002DC0;         // u8
-inline constexpr uint32_t kActorTable = 0x03002D98;         // u32 heap address
-inline constexpr uint32_t kDepthOrder = 0x03002D9C;         // u32 heap address, one byte per actor
-inline constexpr uint32_t kSpriteSortList = 0x03002E2C;     // u32 heap address, 8 bytes per actor
 inline constexpr uint32_t kSortedFirst = 0x03002DC1;        // u8
 inline constexpr uint32_t kSortedLast = 0x03002DC2;         // u8
 inline constexpr uint32_t kBackgroundChannelCount = 0x03002C80;  // u8
 inline constexpr uint32_t kBackgroundChannels = 0x03002E08;      // u32 heap address
 inline constexpr uint32_t kEffectChannelCount = 0x03002E10;      // u8
 inline constexpr uint32_t kEffectChannels = 0x03003070;          // u32 heap address
-inline constexpr uint32_t kLayerTransforms = 0x03002E40;         // 4 x 44 bytes
-inline constexpr uint32_t kCameraBoxes = 0x030034B0;             // 4 x 12 bytes
-inline constexpr uint32_t kScreenBiasX = 0x03002DB0;             // u32, 16.16
-inline constexpr uint32_t kScreenBiasY = 0x03002DB4;
-inline constexpr uint32_t kParkingX = 0x03002DB8;                // u16
-inline constexpr uint32_t kParkingY = 0x03002DBA;
-inline constexpr uint32_t kCameraTargetX = 0x03002DBC;           // u16
-inline constexpr uint32_t kCameraTargetY = 0x03002DBE;
-inline constexpr uint32_t kWarningRing = 0x03002DE0;             // 8 x u16
-inline constexpr uint32_t kWarningIndex = 0x03002C78;            // u32
 
 // Role bytes: which actor plays each scene role.
-inline constexpr uint32_t kPlayerIndex = 0x03002C0C;
-inline constexpr uint32_t kPartnerIndex = 0x03001F50;
-inline constexpr uint32_t kThirdRoleIndex = 0x03002C04;
-inline constexpr uint32_t kFourthRoleIndex = 0x03002C00;
-
-inline constexpr uint32_t kActorRecordSize = 104;
 inline constexpr uint32_t kSortEntrySize = 8;
 inline constexpr uint32_t kBackgroundChannelSize = 80;
 inline constexpr uint32_t kEffectChannelSize = 44;

@@ -8,7 +8,6 @@
 // Interim answers kept elsewhere:
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
-#include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
 #include "engine/screen_effects.h"
@@ -27,9 +26,9 @@ bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
-bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
 
 // --- services: field movement
 

@@ -74,6 +74,10 @@ bool reset_music_tracks(MachineCore& core, uint32_t player);
 bool update_area_sound(MachineCore& core, uint32_t record, bool* done);
 // Called at every V-blank by the interrupt handler.
 bool run_sound_driver(MachineCore& core, ServiceRunner& runner, uint32_t budget);
+// The driver's ident word is in place.
+bool is_sound_driver_ready(MachineCore& core);
+// Starts (mode 0), continues (2) or stops if playing (3) a song.
+bool play_song(MachineCore& core, uint32_t song, uint32_t mode);
 
 // Sequencer.
 bool run_music_players(MachineCore& core, ServiceRunner& runner, uint32_t budget);
