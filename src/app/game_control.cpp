@@ -1,6 +1,10 @@
 #include "app/game_control.h"
 
 #include <exception>
+#include <stdexcept>
+
+#include "app/fault_log.h"
+#include "session/rom_image.h"
 
 namespace pn {
 
@@ -13,6 +17,41 @@ void show_menu(const MenuControls& controls) {
 
 bool game_playable(const GameSession& session) {
     return session.machine && session.machine->running && session.machine->fault.kind == kFaultNone;
+}
+
+void resume_game(const GameControls& c) {
+    try {
+        flush_pending_save(c.session, c.data_folder);
+        if (!game_playable(c.session)) return;
+        if (!set_audio_paused(c.menu.audio, false)) throw std::runtime_error(SDL_GetError());
+        c.menu.menu_shown = 0;
+        if (c.menu.clear_input) c.menu.clear_input();
+        c.suppress_keys_until_released = 1;
+        reset_pacing(c.menu.pacing);
+        c.status = StatusMessage{};
+    } catch (const std::exception& failure) {
+        show_menu(c.menu);
+        set_status(c.status, c.settings, failure.what(), true);
+    }
+}
+
+void stop_game(const GameControls& c) {
+    show_menu(c.menu);
+    stop_session(c.session, c.data_folder);
+    clear_audio_output(c.menu.audio);
+    c.audio_pending = 0;
+    c.has_game_frame = 0;
+}
+
+void play_game(const GameControls& c, const RomImage& rom) { play_game(c, rom, expected_rom_digest()); }
+
+void play_game(const GameControls& c, const RomImage& rom, const std::string& expected_digest) {
+    stop_game(c);
+    if (start_session(c.session, c.data_folder, rom, expected_digest)) {
+        resume_game(c);
+    } else {
+        show_fault_screen(c.menu, c.status, c.settings, c.session, c.data_folder);
+    }
 }
 
 bool request_quit(GameSession& session, const std::filesystem::path& data_folder, StatusMessage& status,

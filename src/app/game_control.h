@@ -1,11 +1,12 @@
 #pragma once
-// Game-control steps that need only a few parts of the application state:
-// pausing behind the launcher, the quit request, saving the settings, and the
-// decisions the event handler takes for focus loss, a lost gamepad, Escape and
-// binding captures.
+// Game-control steps over the few parts of the application state they need:
+// pausing behind the launcher, resuming, stopping and starting a game, the
+// quit request, saving the settings, and the decisions the event handler
+// takes for focus loss, a lost gamepad, Escape and binding captures.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "app/audio_output.h"
 #include "app/frame_pacing.h"
@@ -29,6 +30,31 @@ void show_menu(const MenuControls& controls);
 
 // A machine exists, runs and has no fault: Resume and Escape apply to it.
 bool game_playable(const GameSession& session);
+
+// What resuming, stopping and starting a game touch.
+struct GameControls {
+    GameSession& session;
+    const std::filesystem::path& data_folder;
+    StatusMessage& status;
+    const Settings& settings;
+    MenuControls menu;
+    uint8_t& suppress_keys_until_released;
+    uint8_t& audio_pending;
+    uint8_t& has_game_frame;
+};
+
+// Writes a pending save, then continues a playable game with the keys held
+// since the menu suppressed and the status line cleared. Any failure keeps
+// the game paused behind the menu with the error shown.
+void resume_game(const GameControls& controls);
+// Pauses, stops the session (writing a pending save first) and drops the
+// queued sound and the last picture. A save that cannot be written is passed
+// on, with the machine left in place.
+void stop_game(const GameControls& controls);
+// Stops any game and starts a new one from the image: resumed when it boots,
+// the fault screen when it does not. Failures are passed on.
+void play_game(const GameControls& controls, const RomImage& rom);
+void play_game(const GameControls& controls, const RomImage& rom, const std::string& expected_digest);
 
 // Writes a pending save, then lets the main loop end (keep_running = 0). When
 // the save cannot be written the program goes on: the menu shows, the error

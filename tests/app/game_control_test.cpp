@@ -163,6 +163,104 @@ TEST_F(HostControl, SettingsAreSavedOnlyWhenAllowed) {
     EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(ENOSPC));
 }
 
+class GameControlTest : public HostControl {
+protected:
+    static void SetUpTestSuite() {
+        builder = new test::RomBuilder;
+        builder->put_string(0x08000200, "control image");
+        digest = new std::string(builder->sha256_hex());
+    }
+    static void TearDownTestSuite() {
+        delete builder;
+        delete digest;
+    }
+    GameControls game() {
+        return GameControls{session, data.path(), status, settings, controls(), suppress, audio_pending, has_game_frame};
+    }
+    void running_machine() {
+        session.machine = test::make_core();
+        session.machine->running = 1;
+    }
+
+    static inline test::RomBuilder* builder = nullptr;
+    static inline std::string* digest = nullptr;
+    uint8_t suppress = 0;
+    uint8_t audio_pending = 1;
+    uint8_t has_game_frame = 1;
+};
+
+TEST_F(GameControlTest, ResumeContinuesAPlayableGame) {
+    running_machine();
+    menu_shown = 1;
+    status.status_text = "old";
+    resume_game(game());
+    EXPECT_EQ(menu_shown, 0);
+    EXPECT_EQ(suppress, 1);
+    EXPECT_EQ(input_clears, 1);
+    EXPECT_EQ(pacing.last_tick_ns, 0u);
+    EXPECT_TRUE(status.status_text.empty());
+}
+
+TEST_F(GameControlTest, ResumeDoesNothingForAFaultedGame) {
+    running_machine();
+    session.machine->fault.kind = kFaultBadAccess;
+    menu_shown = 1;
+    resume_game(game());
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(suppress, 0);
+}
+
+TEST_F(GameControlTest, AResumeWhoseSaveFailsStaysPaused) {
+    running_machine();
+    session.pending_flag = 1;
+    {
+        OsFault fault(OsCall::kOpen, EACCES, 1, "game.sav");
+        resume_game(game());
+    }
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(status.status_is_error, 1);
+    EXPECT_EQ(session.pending_flag, 1);
+}
+
+TEST_F(GameControlTest, StopFreesTheMachineUnlessItsSaveFails) {
+    running_machine();
+    session.pending_flag = 1;
+    {
+        OsFault fault(OsCall::kOpen, EACCES, 1, "game.sav");
+        EXPECT_THROW(stop_game(game()), std::exception);
+    }
+    EXPECT_TRUE(session.machine) << "the machine stays with its pending save";
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(has_game_frame, 1);
+    stop_game(game());
+    EXPECT_FALSE(session.machine);
+    EXPECT_EQ(session.pending_flag, 0);
+    EXPECT_EQ(audio_pending, 0);
+    EXPECT_EQ(has_game_frame, 0);
+}
+
+TEST_F(GameControlTest, ABootFailureShowsTheFaultScreen) {
+    // The game's start-up is not native yet, so this image stops at its boot.
+    play_game(game(), builder->share(), *digest);
+    ASSERT_TRUE(session.machine);
+    if (session.machine->fault.kind == kFaultNone) GTEST_SKIP() << "the synthetic image boots now";
+    EXPECT_EQ(session.machine->fault.kind, kFaultBoot);
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(status.status_is_error, 1);
+    EXPECT_EQ(text_of(fault_log_path(data.path())), format_fault_line(session.machine->fault,
+                                                                      session.machine->frame_counter));
+    // Restart frees the faulted machine and boots a fresh one.
+    session.machine->frame_counter = 99;
+    play_game(game(), builder->share(), *digest);
+    ASSERT_TRUE(session.machine);
+    EXPECT_NE(session.machine->frame_counter, 99u);
+}
+
+TEST_F(GameControlTest, PlayPassesOnAnImageThatIsNotVerified) {
+    EXPECT_THROW(play_game(game(), RomImage{}, *digest), std::runtime_error);
+    EXPECT_FALSE(session.machine);
+}
+
 TEST(EventDecisions, FocusLossPausesOnlyWithTheOptionAndALostGamepadAlways) {
     struct Case {
         bool focus_lost;
