@@ -20,6 +20,8 @@ float audio_gain_for(int32_t volume, bool mute) {
     return float(std::clamp(volume, 0, 100)) / 100.0f;
 }
 
+AudioOutput::AudioOutput() { open_audio_output(*this); }
+
 AudioOutput::~AudioOutput() { close_audio_output(*this); }
 
 void open_audio_output(AudioOutput& audio) {

@@ -41,7 +41,8 @@ struct AudioOutput {
     int (*queue_audio)(SDL_AudioDeviceID, const void*, Uint32) = SDL_QueueAudio;
     std::array<float, kAudioChunkSamples> chunk{};
 
-    AudioOutput() = default;
+    // Opens the default device when SDL's audio subsystem is up.
+    AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput();

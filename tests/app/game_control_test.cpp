@@ -44,7 +44,7 @@ TEST(FaultLog, LineFormat) {
     for (const Case& c : cases) EXPECT_EQ(format_fault_line(c.fault, c.frame), c.line);
 }
 
-// The pieces of the application state these steps touch.
+// The parts of the application state these steps touch.
 class HostControl : public ::testing::Test {
 protected:
     void SetUp() override { session.link = make_cable_link(); }
