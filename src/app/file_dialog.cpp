@@ -42,6 +42,7 @@ void post(DialogState& state, int32_t kind, const PickerOutcome& outcome) {
     switch (outcome.status) {
     case PickerOutcome::Status::kFailed:
         state.result = DialogResult{kind, {}, kDialogFailed};
+        state.picker_failed = 1;
         break;
     case PickerOutcome::Status::kChosen:
         state.result = DialogResult{kind, std::filesystem::path(outcome.path), {}};
@@ -80,7 +81,12 @@ void on_file_dialog_done(std::unique_ptr<DialogRequest> request, const PickerOut
 
 DialogOpened open_file_dialog(const std::shared_ptr<DialogState>& state, int32_t kind, AppLanguage language,
                               FileBrowser& browser) {
-    return open_file_dialog(state, kind, language, browser, find_file_picker());
+    bool picker_failed = false;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        picker_failed = state->picker_failed != 0;
+    }
+    return open_file_dialog(state, kind, language, browser, picker_failed ? FoundPicker{} : find_file_picker());
 }
 
 DialogOpened open_file_dialog(const std::shared_ptr<DialogState>& state, int32_t kind, AppLanguage language,

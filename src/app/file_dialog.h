@@ -32,6 +32,7 @@ struct DialogState {
     std::mutex mutex;
     uint8_t busy = 0;                   // a dialog is open
     std::optional<DialogResult> result; // posted, not yet taken by the main loop
+    uint8_t picker_failed = 0;          // the desktop's picker failed once: use the launcher's browser
 };
 
 // The context of one open dialog; its completion frees it.
@@ -58,7 +59,8 @@ std::unique_ptr<DialogRequest> begin_file_dialog(const std::shared_ptr<DialogSta
 // file or the failure (nothing when cancelled), replacing an untaken result.
 void on_file_dialog_done(std::unique_ptr<DialogRequest> request, const PickerOutcome& outcome);
 // Opens the dialog of a kind unless one is open: the desktop's picker when
-// one is installed, else the launcher's file browser (drawn by the launcher).
+// one is installed and has not failed in this run, else the launcher's file
+// browser (drawn by the launcher).
 DialogOpened open_file_dialog(const std::shared_ptr<DialogState>& state, int32_t kind, AppLanguage language,
                               FileBrowser& browser);
 DialogOpened open_file_dialog(const std::shared_ptr<DialogState>& state, int32_t kind, AppLanguage language,

@@ -57,7 +57,8 @@ std::string find_program(std::string_view name, std::string_view path_list) {
     return {};
 }
 
-FoundPicker find_file_picker(std::string_view path_list, std::string_view current_desktop) {
+FoundPicker find_file_picker(std::string_view path_list, std::string_view current_desktop, bool display_available) {
+    if (!display_available) return {};
     const bool kde = current_desktop.find("KDE") != std::string_view::npos;
     const PickerProgram order[2] = {kde ? PickerProgram::kKdialog : PickerProgram::kZenity,
                                     kde ? PickerProgram::kZenity : PickerProgram::kKdialog};
@@ -72,7 +73,10 @@ FoundPicker find_file_picker(std::string_view path_list, std::string_view curren
 FoundPicker find_file_picker() {
     const char* path = std::getenv("PATH");
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return find_file_picker(path ? path : "", desktop ? desktop : "");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool display = (x11 && *x11) || (wayland && *wayland);
+    return find_file_picker(path ? path : "", desktop ? desktop : "", display);
 }
 
 std::vector<std::string> picker_arguments(PickerProgram program, const std::string& title,

@@ -20,8 +20,10 @@ struct FoundPicker {
 std::string find_program(std::string_view name, std::string_view path_list);
 
 // An installed picker: kdialog first on a KDE desktop, zenity first elsewhere.
-FoundPicker find_file_picker(std::string_view path_list, std::string_view current_desktop);
-// The same for this process's PATH and XDG_CURRENT_DESKTOP.
+// None without a display server to show it on (such a picker would end as if
+// cancelled, leaving the user no way to choose a file).
+FoundPicker find_file_picker(std::string_view path_list, std::string_view current_desktop, bool display_available);
+// The same for this process's PATH, XDG_CURRENT_DESKTOP, DISPLAY and WAYLAND_DISPLAY.
 FoundPicker find_file_picker();
 
 // The argument vector (the program's name first) that asks `program` for one

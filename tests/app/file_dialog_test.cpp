@@ -140,11 +140,12 @@ TEST(FilePicker, FindsProgramsOnlyInAbsoluteFoldersOfThePath) {
     const std::string path_list = "relative:" + (folder / "bin1").string() + "::" + (folder / "bin2").string();
     EXPECT_EQ(find_program("kdialog", path_list), (folder / "bin2" / "kdialog").string());
     EXPECT_EQ(find_program("zenity", path_list), "");
-    EXPECT_EQ(find_file_picker(path_list, "GNOME").program, PickerProgram::kKdialog);
+    EXPECT_EQ(find_file_picker(path_list, "GNOME", true).program, PickerProgram::kKdialog);
     write_script(folder / "bin2" / "zenity", "#!/bin/sh\n");
-    EXPECT_EQ(find_file_picker(path_list, "GNOME").program, PickerProgram::kZenity);
-    EXPECT_EQ(find_file_picker(path_list, "KDE").program, PickerProgram::kKdialog);
-    EXPECT_EQ(find_file_picker("", "").program, PickerProgram::kNone);
+    EXPECT_EQ(find_file_picker(path_list, "GNOME", true).program, PickerProgram::kZenity);
+    EXPECT_EQ(find_file_picker(path_list, "KDE", true).program, PickerProgram::kKdialog);
+    EXPECT_EQ(find_file_picker(path_list, "KDE", false).program, PickerProgram::kNone) << "no display to show it on";
+    EXPECT_EQ(find_file_picker("", "", true).program, PickerProgram::kNone);
     // A relative folder named in PATH is never searched, even when it holds the program.
     fs::create_directories("relative");
     EXPECT_EQ(find_program("kdialog", "relative"), "");
@@ -182,6 +183,21 @@ TEST(FileDialog, TheDesktopPickerAnswersOnItsOwnThread) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->path, fs::path("/chosen/Select ROM.gba"));
     EXPECT_TRUE(result->error.empty());
+}
+
+TEST(FileDialog, APickerThatFailsGivesWayToTheLauncherBrowser) {
+    auto state = std::make_shared<DialogState>();
+    FileBrowser browser;
+    EXPECT_EQ(open_file_dialog(state, kDialogRom, AppLanguage::English, browser,
+                               FoundPicker{PickerProgram::kZenity, "/nonexistent/zenity"}),
+              DialogOpened::kDesktopPicker);
+    ASSERT_TRUE(wait_until_idle(*state));
+    auto result = take_dialog_result(*state);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, "The file dialog failed.");
+    EXPECT_EQ(open_file_dialog(state, kDialogRom, AppLanguage::English, browser), DialogOpened::kLauncherBrowser);
+    EXPECT_TRUE(file_browser_open(browser));
+    browser_cancel(browser);
 }
 
 TEST(FileDialog, WithoutAPickerTheLauncherBrowserTakesTheRequest) {
