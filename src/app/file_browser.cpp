@@ -111,7 +111,8 @@ void browser_enter_folder(FileBrowser& browser, const fs::path& folder) {
     fs::path absolute = fs::absolute(folder, ec);
     if (ec) absolute = folder;
     absolute = absolute.lexically_normal();
-    if (absolute.has_filename() == false && absolute != absolute.root_path()) absolute = absolute.parent_path();
+    // "/home/u/" and "/home/u" are one folder.
+    if (!absolute.has_filename() && absolute != absolute.root_path()) absolute = absolute.parent_path();
     std::string error;
     std::vector<BrowserEntry> entries = list_browser_folder(absolute, extension_of(browser), error);
     browser.selected = -1;
