@@ -113,8 +113,6 @@ DispatchResult run_cue_script_routine_80cc(MachineCore&, uint32_t, int32_t&) { r
 
 DispatchResult run_general_cue_routine(MachineCore&, uint32_t) { return kNotMine; }
 
-DispatchResult link_trade_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_actor_facing_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
