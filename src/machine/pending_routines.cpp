@@ -19,6 +19,7 @@
 #include "services/field_movement.h"
 #include "services/message_windows.h"
 #include "services/sound_driver.h"
+#include "services/text_printer.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -41,6 +42,22 @@ bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
+bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
+
+// The actor setters without a result fail through the bad-access flag, the
+// only failure their callers can see.
+void set_actor_script(MachineCore& core, uint32_t, uint32_t script) { core.note_bad_access(script); }
+
+void set_actor_script_at(MachineCore& core, uint32_t, uint32_t script) { core.note_bad_access(script); }
+
+bool spawn_actor(MachineCore&, uint32_t, uint8_t, uint8_t, int32_t, int32_t, int32_t, uint32_t) { return false; }
+
+bool set_actor_mode(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return false; }
+
+void set_actor_flags(MachineCore& core, uint32_t actor, uint8_t, uint8_t) { core.note_bad_access(actor); }
+
+uint32_t find_free_affine_slot(MachineCore&) { return 32; }
+
 // --- services: sound driver
 
 bool init_sound_driver(MachineCore&) { return false; }
@@ -53,13 +70,48 @@ void restart_sound_dma(MachineCore&) {}
 
 bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
+bool play_song(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool reset_music_tracks(MachineCore&, uint32_t) { return false; }
+
+void set_music_tempo(MachineCore& core, uint32_t player, uint32_t) { core.note_bad_access(player); }
+
+void control_music_tracks(MachineCore& core, uint32_t player, uint32_t, uint32_t, uint32_t) {
+    core.note_bad_access(player);
+}
+
 // --- services: field movement
 
 bool update_partner_follow(MachineCore&) { return false; }
 
+bool restore_party_x(MachineCore&) { return false; }
+
+bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
+
+bool set_glide_velocity(MachineCore&) { return false; }
+
+bool update_height_by_region(MachineCore&, uint32_t) { return false; }
+
+uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
 // --- services: message windows
 
 bool run_message_windows(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+uint32_t create_message_window(MachineCore&) { return 0; }
+
+bool init_message_window(MachineCore&, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t,
+                         uint32_t, uint32_t) {
+    return false;
+}
+
+bool start_window_text(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool destroy_message_window(MachineCore&, uint32_t) { return false; }
+
+// --- services: text printer
+
+bool draw_glyph(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return false; }
 
 // --- services: H-blank and V-count effects
 
