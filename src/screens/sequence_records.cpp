@@ -4,6 +4,7 @@
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
 #include "machine/machine_core.h"
+#include "screens/name_entry.h"
 #include "screens/screen_dispatch.h"
 #include "services/save_data.h"
 #include "services/sound_driver.h"
@@ -21,7 +22,6 @@ constexpr uint32_t kScalePages = 0x20046AC;
 constexpr uint32_t kCountByte = 0x20046B1;
 constexpr uint32_t kTradeResult = 0x20046B3;
 constexpr uint32_t kSoftResetLock = 0x3001F98;
-constexpr uint32_t kPlayerName = 0x3002BA0;
 constexpr uint32_t kAffineInUse = 0x3003480;
 constexpr uint32_t kActorTable = 0x3002D98;
 

@@ -14,6 +14,7 @@
 #include "services/heap.h"
 #include "services/save_data.h"
 #include "support/guest_builder.h"
+#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -50,18 +51,6 @@ test::RomBuilder sequence_rom() {
     for (uint32_t i = 0; i < 10; ++i) rom.put16(0x86E9044 + 2 * i, uint16_t(1 + i));  // podium actors
     return rom;
 }
-
-// True once the actor operations exist (until then they answer failure).
-bool actor_services_built() {
-    auto probe = test::make_core();
-    test::put_actor_table(*probe, 0x2000000, 1);
-    set_actor_script(*probe, 0, 0x8000100);
-    return !probe->bad_access && probe->read32(0x2000004) == 0x8000100;
-}
-
-struct Name {
-    std::vector<uint8_t> codes;
-};
 
 class SequenceRecords : public ::testing::Test {
 protected:
@@ -506,7 +495,7 @@ TEST_F(SequenceRecords, ResettingWritesEveryDefaultRecord) {
 }
 
 TEST_F(SequenceRecords, ActorRoutinesTakeTheirParameters) {
-    if (!actor_services_built()) GTEST_SKIP() << "actor operations not built yet";
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor operations not built yet";
     test::GuestWriter(*core).put_bytes(0x2000100, {2, 0x00, 0x01, 0x30, 0x08});
     write_flag(*core, 489, true);
     ASSERT_EQ(call(0x80C8B54, 0x2000100, 5), kDone);
