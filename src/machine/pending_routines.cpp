@@ -16,6 +16,7 @@
 #include "engine/script_threads.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
+#include "services/collision_map.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
 #include "services/sound_driver.h"
@@ -91,6 +92,8 @@ bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
 bool set_glide_velocity(MachineCore&) { return false; }
 
 bool update_height_by_region(MachineCore&, uint32_t) { return false; }
+
+// --- services: collision map
 
 uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 
