@@ -53,8 +53,8 @@ DispatchResult answer(const MachineCore& core, bool ok) { return ok && !core.bad
 
 uint32_t actor_record(MachineCore& core, uint32_t actor) { return core.read32(kActorTable) + 104 * actor; }
 
-uint32_t song(MachineCore& core) { return core.read8(kSequenceSong); }
-uint32_t slot(MachineCore& core) { return core.read8(kSequenceSlot); }
+uint32_t current_song(MachineCore& core) { return core.read8(kSequenceSong); }
+uint32_t current_slot(MachineCore& core) { return core.read8(kSequenceSlot); }
 uint32_t song_record(uint32_t song) { return kSongRecords + kSongRecordSize * song; }
 uint32_t store_base(MachineCore& core) { return read_pointer_register(core, 0); }
 uint32_t current_step(uint32_t i) { return kCurrentSequenceRecord + kSequenceStepsOffset + i; }
@@ -138,11 +138,11 @@ DispatchResult hide_and_reset_dancers(MachineCore& core) {
 
 void load_sequence(MachineCore& core) {
     for (uint32_t i = 0; i < kMaxSteps - 1 && !core.bad_access; ++i) core.write8(current_step(i), 0);
-    const uint32_t s = slot(core);
+    const uint32_t s = current_slot(core);
     if (s < kUsedSlots) {
-        copy_record(core, kCurrentSequenceRecord, sequence_store_record(core, song(core), s));
+        copy_record(core, kCurrentSequenceRecord, sequence_store_record(core, current_song(core), s));
     } else if (s == 5) {
-        const uint32_t model = song_record(song(core));
+        const uint32_t model = song_record(current_song(core));
         uint32_t steps = core.read8(model + 22);
         if (steps > kMaxSteps) steps = kMaxSteps;  // the steps end with the record
         core.copy_guest_bytes(current_step(0), core.read32(model + 8), steps);
@@ -170,7 +170,7 @@ void raise_podium(MachineCore& core) {
 }
 
 bool slot_received(MachineCore& core, uint32_t s) {
-    return core.read8(sequence_store_record(core, song(core), s)) == kSequenceReceived;
+    return core.read8(sequence_store_record(core, current_song(core), s)) == kSequenceReceived;
 }
 
 // Every model step is learned (steps 0 and 1 need no flag).
@@ -224,7 +224,7 @@ uint32_t sequence_store_record(MachineCore& core, uint32_t song, uint32_t slot) 
 void check_sequence_record(MachineCore& core) {
     const uint8_t mode = read_byte_variable(core, 96);
     write_byte_variable(core, 97, 0);
-    const uint32_t model = song_record(song(core));
+    const uint32_t model = song_record(current_song(core));
     const uint32_t n = core.read8(model + 22);
     switch (mode) {
     case 0: {
@@ -274,7 +274,7 @@ void check_sequence_record(MachineCore& core) {
 bool save_sequence_record(MachineCore& core) {
     AuthorKey key{};
     if (!author_key(core, key)) return false;
-    const uint32_t s = song(core), k = slot(core);
+    const uint32_t s = current_song(core), k = current_slot(core);
 
     uint32_t number = 1, generation = 0;
     for (uint32_t i = 0; i < kUsedSlots; ++i) {
@@ -364,7 +364,7 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
     case 0x80C8528: return hide_and_reset_dancers(core);
     case 0x80C85F8: return answer(core);
     case 0x80C85FC: {
-        const uint32_t table = core.read32(song_record(song(core)));
+        const uint32_t table = core.read32(song_record(current_song(core)));
         write_halfword_variable(core, 34, core.read16(table + 2 * core.read8(kStepIndex)));
         return answer(core);
     }
@@ -374,16 +374,16 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
         return answer(core);
     }
     case 0x80C8668:
-        write_halfword_variable(core, 34, core.read16(song_record(song(core)) + 18));
+        write_halfword_variable(core, 34, core.read16(song_record(current_song(core)) + 18));
         return answer(core);
     case 0x80C8694: {
         uint8_t used = 0;
-        while (used < kSequenceSlotsPerSong && core.read8(sequence_store_record(core, song(core), used)) != 0) ++used;
+        while (used < kSequenceSlotsPerSong && core.read8(sequence_store_record(core, current_song(core), used)) != 0) ++used;
         core.write8(kCountByte, used);
         return answer(core);
     }
     case 0x80C86E8:
-        core.write8(kCountByte, core.read8(sequence_store_record(core, song(core), slot(core))) != 0 ? 1 : 0);
+        core.write8(kCountByte, core.read8(sequence_store_record(core, current_song(core), current_slot(core))) != 0 ? 1 : 0);
         return answer(core);
     case 0x80C8740:
         load_sequence(core);
@@ -392,7 +392,7 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
     case 0x80C8AF0:
         start_composition(core);
         return answer(core);
-    case 0x80C8B28: return answer(core, play_song(core, core.read16(song_record(song(core)) + 16), 0));
+    case 0x80C8B28: return answer(core, play_song(core, core.read16(song_record(current_song(core)) + 16), 0));
     case 0x80C8B54:
         argument_bytes = 5;
         set_actor_script(core, scripted_actor(core, core.read8(p)), core.read32(p + 1));
@@ -435,7 +435,7 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
     case 0x80C8D94: {
         const uint8_t step = core.read8(kEditorStep);
         set_actor_active(core, 30, step != 0);
-        set_actor_active(core, 31, core.read8(song_record(song(core)) + 22) != uint32_t(step) + 1);
+        set_actor_active(core, 31, core.read8(song_record(current_song(core)) + 22) != uint32_t(step) + 1);
         return answer(core);
     }
     case 0x80C8DF8: {
@@ -459,14 +459,14 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
         for (uint32_t s = 0; s < kUsedSlots; ++s) set_actor_active(core, 39 + s, slot_received(core, s));
         return answer(core);
     case 0x80C8F48: {
-        const uint32_t k = slot(core);
+        const uint32_t k = current_slot(core);
         if (slot_received(core, k))
             set_actor_script_at(core, actor_record(core, 39 + k), core.read32(kReceivedScripts + 4 * k));
         return answer(core);
     }
     case 0x80C8FA8: {
         if (core.read8(kCurrentSequenceRecord) == kSequenceReceived) {
-            const uint32_t k = slot(core);
+            const uint32_t k = current_slot(core);
             const uint32_t a = actor_record(core, 39 + k);
             set_actor_script_at(core, a, core.read32(kReceivedOpenScripts + 4 * k));
             core.write8(a + 96, 1);
