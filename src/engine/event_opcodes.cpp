@@ -1,7 +1,8 @@
 // The event-script opcode switch. Built so far: fetch, the yield and wait
-// opcodes, jumps, calls and returns, expressions, and the variable set and
-// compare-jump opcodes. Every other opcode answers the unknown-opcode error
+// opcodes, jumps, calls and returns, routine calls by guest address,
+// expressions, and the variable set and compare-jump opcodes. Every other opcode answers the unknown-opcode error
 // until its native version exists.
+#include "engine/dispatch.h"
 #include "engine/event_script.h"
 #include "engine/expressions.h"
 #include "engine/game_variables.h"
@@ -65,6 +66,22 @@ OpcodeOutcome return_from_call(MachineCore& core) {
     return kOk;
 }
 
+// Opcode 28: a game routine by guest address, followed by its inline
+// arguments; the routine reports how many argument bytes it consumed.
+OpcodeOutcome call_routine(MachineCore& core, ScriptRunner& runner, uint32_t pc) {
+    core.write32(kArgumentArea, core.read32(pc));
+    const uint32_t routine = core.read32(kArgumentArea);  // never register-resolved
+    int32_t count = 0;
+    switch (call_script_routine(core, runner, routine, pc + 4, count)) {
+    case kNotMine: return fail(kScriptNoRoutine, routine);
+    case kFailed: return fail(kScriptOperationFailed, routine);
+    case kDone: break;
+    }
+    // kScriptPcMoved: the routine set script_pc itself, so the next fetch reads there.
+    end_opcode_advance(core, uint32_t(count + 4));
+    return kOk;
+}
+
 // Opcodes 34 (test, jump when non-zero) and 35 (assign).
 OpcodeOutcome expression(MachineCore& core, uint32_t pc, bool assign) {
     const uint32_t address = resolved_operand(core, pc, 0);
@@ -103,7 +120,7 @@ OpcodeOutcome compare_jump(MachineCore& core, uint32_t opcode, uint32_t pc) {
 
 }  // namespace
 
-OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner&, uint32_t opcode, uint32_t pc) {
+OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint32_t opcode, uint32_t pc) {
     switch (opcode) {
     case 0: return fetch(core, pc);
     case 1:
@@ -121,6 +138,7 @@ OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner&, uint32_t op
         end_opcode_advance(core, 0);
         return kOk;
     case 12: end_opcode_jump(core, core.read32(pc)); return kOk;
+    case 28: return call_routine(core, runner, pc);
     case 30: return call(core, pc);
     case 31: return return_from_call(core);
     case 34: return expression(core, pc, false);

@@ -11,7 +11,6 @@
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
-#include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "engine/script_threads.h"
 #include "machine/machine_core.h"
@@ -19,7 +18,6 @@
 #include "services/collision_map.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
-#include "services/sound_driver.h"
 #include "services/text_printer.h"
 #include "services/window_effects.h"
 
@@ -28,14 +26,6 @@ namespace pn {
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
-bool copy_initialised_data(MachineCore&) { return false; }
-
-bool enter_first_scene(MachineCore&) { return false; }
-
-bool init_window_list(MachineCore&) { return false; }
-
-void reset_game_variables(MachineCore&) {}
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
@@ -58,28 +48,6 @@ bool set_actor_mode(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { retu
 void set_actor_flags(MachineCore& core, uint32_t actor, uint8_t, uint8_t) { core.note_bad_access(actor); }
 
 uint32_t find_free_affine_slot(MachineCore&) { return 32; }
-
-// --- services: sound driver
-
-bool init_sound_driver(MachineCore&) { return false; }
-
-void suspend_sound_dma(MachineCore&) {}
-
-void resume_sound_dma(MachineCore&) {}
-
-void restart_sound_dma(MachineCore&) {}
-
-bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-bool play_song(MachineCore&, uint32_t, uint32_t) { return false; }
-
-bool reset_music_tracks(MachineCore&, uint32_t) { return false; }
-
-void set_music_tempo(MachineCore& core, uint32_t player, uint32_t) { core.note_bad_access(player); }
-
-void control_music_tracks(MachineCore& core, uint32_t player, uint32_t, uint32_t, uint32_t) {
-    core.note_bad_access(player);
-}
 
 // --- services: field movement
 

@@ -5,6 +5,8 @@
 #include "engine/dispatch.h"
 #include "engine/dispatch_chains.h"
 #include "engine/runners.h"
+#include "machine/frame.h"
+#include "support/script_writer.h"
 #include "support/guest_builder.h"
 
 namespace pn {
@@ -139,6 +141,56 @@ TEST(DispatchCalls, AddressNoOneKnowsIsNotMineInEveryForm) {
     EXPECT_EQ(yield, 0u);
     EXPECT_FALSE(dispatch_text_routine(*core, 0x08123456));
     EXPECT_FALSE(core->bad_access);
+}
+
+int32_t reads_off_the_map(MachineCore& core, uint32_t) {
+    core.read8(0x01000040);
+    return 0;
+}
+
+int32_t moves_the_script(MachineCore& core, uint32_t) {
+    core.write32(0x3002C60, 0x08000300);  // script_pc: a yield there
+    return kScriptPcMoved;
+}
+
+// Opcode 28 through a whole frame: what the frame driver records.
+class ScriptCallFrame : public ::testing::Test {
+protected:
+    void run(uint32_t routine, const NativeRoutineEntry* table = nullptr, uint64_t count = 0) {
+        test::ScriptWriter script(0x08000200);
+        script.op(28).u32(routine).op(1);
+        script.write_to(rom);
+        rom.put8(0x08000300, 1);
+        core = test::make_hardware_core(rom.bytes());
+        init_script_runner(core->event_runner, *core, table, count);
+        test::start_event_script(*core, 0x08000200);
+        run_frame(*core, 0);
+    }
+    test::RomBuilder rom;
+    std::unique_ptr<MachineCore> core;
+};
+
+TEST_F(ScriptCallFrame, AddressNoOneKnowsBecomesTheEventScriptFault) {
+    run(0x08123457);
+    EXPECT_EQ(core->fault.kind, uint32_t(kFaultEventScript));
+    EXPECT_EQ(core->fault.detail, 2u);  // routine not ported
+    EXPECT_EQ(core->fault.opcode, 28u);
+    EXPECT_EQ(core->fault.address, 0x08123457u);  // as stored, bit 0 included
+}
+
+TEST_F(ScriptCallFrame, RoutineEndingInABadAccessIsABadAccessFault) {
+    const NativeRoutineEntry table[] = {{0x08123456, reads_off_the_map}};
+    run(0x08123457, table, 1);
+    EXPECT_EQ(core->fault.kind, uint32_t(kFaultBadAccess));
+    EXPECT_EQ(core->fault.address, 0x01000040u);
+}
+
+TEST_F(ScriptCallFrame, RoutineThatMovedTheScriptContinuesWhereItPointed) {
+    const NativeRoutineEntry table[] = {{0x08123456, moves_the_script}};
+    run(0x08123456, table, 1);
+    EXPECT_EQ(core->event_runner.error, 0u);
+    EXPECT_EQ(core->read32(0x3002C60), 0x08000301u);  // the yield at 0x08000300 was fetched
+    EXPECT_EQ(core->read8(0x3000010), 1);
 }
 
 }  // namespace

@@ -19,18 +19,10 @@ namespace {
 
 using test::OsCall;
 using test::OsFault;
+using test::error_of;
 using test::read_bytes;
 using test::TempFolder;
 using test::write_bytes;
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::string step_text(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
 

@@ -17,19 +17,11 @@ namespace {
 
 using test::OsCall;
 using test::OsFault;
+using test::error_of;
 using test::read_bytes;
 using test::RomBuilder;
 using test::TempFolder;
 using test::write_bytes;
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::vector<uint8_t> save_bytes(uint8_t seed) {
     std::vector<uint8_t> bytes(kSaveImageSize);

@@ -13,19 +13,11 @@
 namespace pn {
 namespace {
 
+using test::error_of;
 using test::read_bytes;
 using test::RomBuilder;
 using test::TempFolder;
 using test::write_bytes;
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 constexpr const char* kWrongSize = "The ROM must be exactly 16 MiB.";
 constexpr const char* kWrongHeader = "This build needs the European KQVD revision 0 ROM.";

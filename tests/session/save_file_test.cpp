@@ -12,18 +12,10 @@
 namespace pn {
 namespace {
 
+using test::error_of;
 using test::read_bytes;
 using test::TempFolder;
 using test::write_bytes;
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::vector<uint8_t> save_bytes(uint8_t seed, size_t size = kSaveImageSize) {
     std::vector<uint8_t> bytes(size);

@@ -48,4 +48,13 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     return names;
 }
 
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
 }  // namespace pn::test

@@ -3,6 +3,7 @@
 // contents when the object goes away.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ private:
 // Plain file helpers for fixtures (no atomic writer involved).
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
+// The text of the exception `action` throws, or "" when it throws none.
+std::string error_of(const std::function<void()>& action);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
