@@ -494,6 +494,18 @@ TEST_F(SequenceRecords, ResettingWritesEveryDefaultRecord) {
     EXPECT_EQ(saved(0, 50, 0), 1);
 }
 
+TEST_F(SequenceRecords, PlayingTheSongAsksTheSoundDriver) {
+    // Song 77 (the song record's +16) on player 0, whose state is not set up,
+    // so the driver accepts it without starting anything; player 9 does not exist.
+    rom.put32(0x86EADEC, 0x2003000).put32(0x86EAE34 + 8 * 77, 0x8300300);
+    for (uint16_t player : {0, 9}) {
+        rom.put16(0x86EAE34 + 8 * 77 + 4, player);
+        core = test::make_hardware_core(rom.bytes());
+        test::GuestWriter(*core).put8(kSequenceSong, kSong);
+        EXPECT_EQ(call(0x80C8B28), player == 0 ? kDone : kFailed) << player;
+    }
+}
+
 TEST_F(SequenceRecords, ActorRoutinesTakeTheirParameters) {
     if (!test::actor_setters_built()) GTEST_SKIP() << "actor operations not built yet";
     test::GuestWriter(*core).put_bytes(0x2000100, {2, 0x00, 0x01, 0x30, 0x08});
