@@ -37,16 +37,6 @@ void zero_words(MachineCore& core, uint32_t address, uint32_t words) {
     for (uint32_t i = 0; i < words && !core.bad_access; ++i) core.write32(address + 4 * i, 0);
 }
 
-uint32_t actor_record(MachineCore& core, uint32_t index) {
-    return core.read32(kActorTable) + kActorRecordSize * index;
-}
-
-void push_warning(MachineCore& core, uint16_t code) {
-    const uint32_t index = core.read32(kWarningIndex);
-    core.write16(kWarningRing + 2 * index, code);
-    core.write32(kWarningIndex, (index + 1) % 8);
-}
-
 // Zeroes the four layer transforms and gives each the identity scale and matrix diagonal.
 void clear_layer_transforms(MachineCore& core) {
     fill_bytes(core, kLayerTransforms, 4 * kLayerTransformSize, 0);
@@ -134,7 +124,7 @@ bool enter_scene(MachineCore& core, uint32_t area, uint32_t entry) {
         core.write8(kSortedFirst, 8);
         core.write8(kSortedLast, uint8_t(sorted_last));
     } else {
-        push_warning(core, kWarningSortedRange);
+        log_warning_code(core, kWarningSortedRange);
     }
 
     reset_actors(core);
@@ -207,7 +197,7 @@ void reset_variable_group(MachineCore& core, uint32_t kind) {
 }
 
 void clear_actor(MachineCore& core, uint32_t index) {
-    const uint32_t a = actor_record(core, index);
+    const uint32_t a = actor_address(core, index);
     for (uint32_t offset = 0; offset <= 20; offset += 4) core.write32(a + offset, 0);  // frame and script bases
     for (uint32_t offset = 86; offset <= 92; offset += 2) core.write16(a + offset, 0);  // call/loop states
     for (uint32_t offset = 36; offset <= 56; offset += 4) core.write32(a + offset, 0);  // velocity, acceleration
@@ -234,10 +224,10 @@ void reset_depth_order(MachineCore& core) {
 }
 
 int32_t sprite_sort_key(MachineCore& core, uint32_t index) {
-    const uint32_t a = actor_record(core, index);
+    const uint32_t a = actor_address(core, index);
     uint32_t y = core.read32(a + kActorY);
     if ((core.read8(a + kActorPlacement) >> 6) == 2) {
-        const uint32_t parent = actor_record(core, core.read8(a + kActorParent));
+        const uint32_t parent = actor_address(core, core.read8(a + kActorParent));
         y = (y & 0xFFFF0000u) + core.read32(parent + kActorY);
     }
     return int32_t(y);
@@ -249,7 +239,7 @@ void rebuild_sprite_sort_list(MachineCore& core) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = list + kSortEntrySize * i;
         core.write32(entry, uint32_t(sprite_sort_key(core, i)));
-        core.write8(entry + 4, uint8_t((core.read8(actor_record(core, i) + kActorFlags) >> 2) & 3));
+        core.write8(entry + 4, uint8_t((core.read8(actor_address(core, i) + kActorFlags) >> 2) & 3));
         core.write8(entry + 5, uint8_t(i));
     }
 }

@@ -14,8 +14,10 @@
 #include "engine/script_threads.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
+#include "services/collision_map.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
+#include "services/text_printer.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -30,13 +32,42 @@ bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; 
 
 bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
 
+bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
+
 // --- services: field movement
 
 bool update_partner_follow(MachineCore&) { return false; }
 
+bool restore_party_x(MachineCore&) { return false; }
+
+bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
+
+bool set_glide_velocity(MachineCore&) { return false; }
+
+bool update_height_by_region(MachineCore&, uint32_t) { return false; }
+
+// --- services: collision map
+
+uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
 // --- services: message windows
 
 bool run_message_windows(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+uint32_t create_message_window(MachineCore&) { return 0; }
+
+bool init_message_window(MachineCore&, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t,
+                         uint32_t, uint32_t) {
+    return false;
+}
+
+bool start_window_text(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool destroy_message_window(MachineCore&, uint32_t) { return false; }
+
+// --- services: text printer
+
+bool draw_glyph(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return false; }
 
 // --- services: H-blank and V-count effects
 
