@@ -267,6 +267,13 @@ constexpr TranslationRow rows[] = {
       "Impossible de lire une image de l'animation du lanceur.",
       "Ein Einzelbild der Launcher-Animation konnte nicht gelesen werden.",
       "Impossibile leggere un fotogramma dell'animazione del launcher."}},
+
+    // File dialogs and the launcher's file browser.
+    {{"El diálogo de archivos ha fallado.", "The file dialog failed.", "La boîte de dialogue de fichiers a échoué.",
+      "Der Dateidialog ist fehlgeschlagen.", "La finestra di selezione dei file non ha funzionato."}},
+    {{"Carpeta superior", "Parent folder", "Dossier parent", "Übergeordneter Ordner", "Cartella superiore"}},
+    {{"Abrir", "Open", "Ouvrir", "Öffnen", "Apri"}},
+    {{"Cancelar", "Cancel", "Annuler", "Abbrechen", "Annulla"}},
 };
 
 constexpr std::size_t english_column = static_cast<std::size_t>(AppLanguage::English);

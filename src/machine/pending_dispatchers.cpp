@@ -78,7 +78,7 @@ DispatchResult run_rank_screen_script_routine(MachineCore&, uint32_t, int32_t&) 
 
 DispatchResult run_pending_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_sequence_record_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -88,8 +88,6 @@ DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, 
 
 DispatchResult run_crafting_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_name_entry_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_crafting_text_routine(MachineCore&, uint32_t) { return kNotMine; }
@@ -97,8 +95,6 @@ DispatchResult run_crafting_text_routine(MachineCore&, uint32_t) { return kNotMi
 DispatchResult run_shelf_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_sequence_record_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
@@ -111,8 +107,6 @@ DispatchResult run_cue_routine_80cc(MachineCore&, uint32_t) { return kNotMine; }
 DispatchResult run_cue_script_routine_80cc(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_general_cue_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult link_trade_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 

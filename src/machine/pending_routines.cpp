@@ -8,16 +8,14 @@
 // Interim answers kept elsewhere:
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
-#include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
-#include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "engine/script_threads.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
+#include "services/collision_map.h"
 #include "services/field_movement.h"
-#include "services/sound_driver.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -26,25 +24,7 @@ namespace pn {
 
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
-bool copy_initialised_data(MachineCore&) { return false; }
-
-bool enter_first_scene(MachineCore&) { return false; }
-
-bool init_window_list(MachineCore&) { return false; }
-
-void reset_game_variables(MachineCore&) {}
-
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
-bool clear_actor(MachineCore&, uint32_t) { return false; }
-
-bool set_actor_script(MachineCore&, uint32_t, uint32_t) { return false; }
-
-bool spawn_actor_checked(MachineCore&, uint32_t, uint8_t, uint8_t, int32_t, int32_t, int32_t, uint32_t) {
-    return false;
-}
 
 bool start_background_script(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
 
@@ -54,25 +34,21 @@ bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
 
 bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
 
-// --- services: sound driver
-
-bool init_sound_driver(MachineCore&) { return false; }
-
-void suspend_sound_dma(MachineCore&) {}
-
-void resume_sound_dma(MachineCore&) {}
-
-void restart_sound_dma(MachineCore&) {}
-
-bool run_sound_driver(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-bool is_sound_driver_ready(MachineCore&) { return false; }
-
-bool play_song(MachineCore&, uint32_t, uint32_t) { return false; }
-
 // --- services: field movement
 
 bool update_partner_follow(MachineCore&) { return false; }
+
+bool restore_party_x(MachineCore&) { return false; }
+
+bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
+
+bool set_glide_velocity(MachineCore&) { return false; }
+
+bool update_height_by_region(MachineCore&, uint32_t) { return false; }
+
+// --- services: collision map
+
+uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 
 // --- services: H-blank and V-count effects
 

@@ -1,5 +1,8 @@
 // Background layers: text (tiled, scrolling), affine (rotated and scaled,
 // wrapped or clipped) and the bitmap of modes 3-5.
+#include <algorithm>
+#include <cstring>
+
 #include "machine/machine_core.h"
 #include "machine/render_lines.h"
 #include "machine/renderer.h"
@@ -187,6 +190,7 @@ void draw_line(const MachineCore& core, bool mosaic, Sample sample, uint16_t* ou
 }  // namespace
 
 LayerPixel bg_pixel(const MachineCore& core, int layer, int x, int y, int mode) {
+    layer &= 3;
     if (is_affine_layer(layer, mode)) {
         AffineLayer a = decode_affine(core, layer);
         snap_mosaic(core, a.control.mosaic, x, y);
@@ -206,7 +210,7 @@ LayerPixel bitmap_pixel(const MachineCore& core, int x, int y, int mode, uint16_
 
 namespace render {
 
-void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
+void draw_text_line(const MachineCore& core, const LinePalette& palette, int layer, int y, uint16_t* out) {
     TextLayer t = decode_text(core, layer);
     if (t.control.mosaic) {
         y -= y % mosaic_height(core);
@@ -225,13 +229,27 @@ void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
         uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
         uint32_t tile_row = text_tile_row(t, entry & 0x3FFu, py);
         uint32_t flip = (entry & 0x400) ? 7 : 0;
-        uint32_t bank = color256 ? 0 : uint32_t(entry >> 12) * 16;
-        int run = 8 - int(tx & 7);
-        if (run > kScreenWidth - x) run = kScreenWidth - x;
-        for (int i = 0; i < run; ++i) {
-            uint32_t px = ((tx & 7) + uint32_t(i)) ^ flip;
-            uint32_t index = tile_pixel_index(core, tile_row, px, color256);
-            out[x + i] = index ? uint16_t(kOpaque | palette_color(core, 2 * (bank + index))) : 0;
+        int start = int(tx & 7);
+        int run = std::min(8 - start, kScreenWidth - x);
+        uint16_t* dst = out + x;
+        if (color256) {
+            uint64_t texels;  // a row never straddles the end of VRAM: rows are 8-aligned
+            std::memcpy(&texels, core.vram + tile_row, 8);
+            if (run == 8) {
+                flip ? decode_row256<true>(palette.full, texels, dst) : decode_row256<false>(palette.full, texels, dst);
+            } else {
+                for (int i = 0; i < run; ++i)
+                    dst[i] = palette.full[uint32_t(texels >> (8 * ((uint32_t(start + i)) ^ flip))) & 0xFF];
+            }
+        } else {
+            uint32_t texels;
+            std::memcpy(&texels, core.vram + tile_row, 4);
+            const uint16_t* table = palette.sixteen + uint32_t(entry >> 12) * 16;
+            if (run == 8) {
+                flip ? decode_row16<true>(table, texels, dst) : decode_row16<false>(table, texels, dst);
+            } else {
+                for (int i = 0; i < run; ++i) dst[i] = table[(texels >> (4 * ((uint32_t(start + i)) ^ flip))) & 15];
+            }
         }
         x += run;
     }

@@ -15,21 +15,70 @@ namespace {
 // Backgrounds each mode provides (bit n = background n).
 constexpr uint8_t kModeLayers[8] = {0xF, 0x7, 0xC, 0x4, 0x4, 0x4, 0, 0};
 
-struct Candidate {
-    uint16_t color;
-    uint8_t layer;
-    uint8_t priority;
-};
-
 // Whether a coordinate lies in [low, high), wrapping when low > high.
 inline bool in_range(int v, int low, int high) { return low <= high ? (low <= v && v < high) : (v >= low || v < high); }
 
+// Sets mask[x] for the x of [left, right), wrapping when left > right.
 void fill_range(uint8_t* mask, int left, int right, uint8_t value) {
-    for (int x = 0; x < kScreenWidth; ++x)
-        if (in_range(x, left, right)) mask[x] = value;
+    auto fill = [&](int from, int to) {
+        from = std::min(from, kScreenWidth);
+        to = std::min(to, kScreenWidth);
+        if (from < to) std::fill(mask + from, mask + to, value);
+    };
+    if (left <= right) {
+        fill(left, right);
+    } else {
+        fill(left, kScreenWidth);
+        fill(0, right);
+    }
 }
 
-inline uint16_t channels(int r, int g, int b) { return uint16_t(r | g << 5 | b << 10); }
+constexpr uint32_t kFields5 = 0x1Fu | 0x1Fu << 10 | 0x1Fu << 20;
+constexpr uint32_t kFields6 = 0x3Fu | 0x3Fu << 10 | 0x3Fu << 20;
+constexpr uint32_t kFieldLows = 1u | 1u << 10 | 1u << 20;
+
+inline uint32_t spread(uint32_t c) { return (c & 0x1F) | (c & 0x3E0) << 5 | (c & 0x7C00) << 10; }
+inline uint16_t gather(uint32_t e) { return uint16_t((e & 0x1F) | ((e >> 5) & 0x3E0) | ((e >> 10) & 0x7C00)); }
+
+// A layer's pixel for the effects: colour in bits 0-14, first target bit
+// 16, second target bit 17, semi-transparent sprite bit 18, backdrop bit 19,
+// order key in bits 24-27 (lower is in front).
+constexpr uint32_t kPackedBackdrop = 1u << 19;
+constexpr uint32_t pack(uint16_t color, uint32_t key) { return color | key << 24; }
+
+struct Blend {
+    uint32_t eva, evb, evy;  // each limited to 16
+};
+
+// Colour effects and widening of one line. Channels are spread to bits 0,
+// 10 and 20 so that one multiply scales all three; the rules the line can
+// use are computed for every pixel and the pixel's rule selects.
+template <int Effect, bool Alpha>
+void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second, const uint8_t* mask, uint32_t* row) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+        uint32_t a = front[x], b = second[x];
+        uint32_t fx = (mask[x] >> 5) & 1;
+        uint32_t first_target = (a >> 16) & 1;
+        uint32_t ea = spread(a);
+        uint32_t e = ea;
+        uint32_t alpha = 0;
+        if constexpr (Alpha) {
+            uint32_t partner = (b >> 17) & ~(a >> 19) & 1;
+            alpha = fx & partner & (((a >> 18) & 1) | (Effect == 1 ? first_target : 0));
+            uint32_t blended = ((ea * k.eva + spread(b) * k.evb) >> 4) & kFields6;
+            uint32_t over = (blended >> 5) & kFieldLows;
+            blended = (blended | ((over << 5) - over)) & kFields5;
+            e = alpha ? blended : e;
+        }
+        if constexpr (Effect >= 2) {
+            uint32_t light = fx & (alpha ^ 1) & first_target;
+            uint32_t changed = Effect == 2 ? ea + ((((kFields5 - ea) * k.evy) >> 4) & kFields5)
+                                           : ea - (((ea * k.evy) >> 4) & kFields5);
+            e = light ? changed : e;
+        }
+        row[x] = widen_color(gather(e));
+    }
+}
 
 }  // namespace
 
@@ -44,7 +93,10 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int y = int(line);
 
     uint16_t bg[4][kScreenWidth];
+
     uint8_t layers = uint8_t((dispcnt >> 8) & kModeLayers[mode]);
+    LinePalette palette;
+    if (layers && mode < 2) load_line_palette(core, 0, palette);
     // Backgrounds front to back: lower priority number, then lower layer number.
     int order[4];
     uint8_t order_priority[4];
@@ -56,7 +108,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            draw_text_line(core, n, y, bg[n]);
+            draw_text_line(core, palette, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {
@@ -91,54 +143,72 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         std::fill(mask, mask + kScreenWidth, uint8_t(0x3F));
     }
 
+    // Front and second layer per pixel, packed with what the colour effects
+    // need to know of them (see pack). Order keys: background 2p + 1, sprite
+    // 2p (in front of a background of equal priority), backdrop 9.
     uint16_t bldcnt = core.io16(kRegBldCnt);
+    auto targets = [bldcnt](uint32_t layer) {
+        return ((bldcnt >> layer) & 1u) << 16 | ((bldcnt >> (8 + layer)) & 1u) << 17;
+    };
+    uint32_t front[kScreenWidth], second[kScreenWidth];
+    const uint32_t backdrop = pack(palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
+    std::fill(front, front + kScreenWidth, backdrop);
+    std::fill(second, second + kScreenWidth, backdrop);
+    // Backgrounds back to front: each opaque one goes in front of the rest.
+    for (int k = count - 1; k >= 0; --k) {
+        int n = order[k];
+        const uint16_t* src = bg[n];
+        const uint32_t tag = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
+        const uint8_t bit = uint8_t(1 << n);
+        for (int x = 0; x < kScreenWidth; ++x) {
+            uint32_t c = src[x];
+            bool take = (c & kOpaque) && (mask[x] & bit);
+            uint32_t f = front[x];
+            second[x] = take ? f : second[x];
+            front[x] = take ? ((c & 0x7FFF) | tag) : f;
+        }
+    }
+    bool semi_on_line = false;
+    if (have_sprites) {
+        const uint32_t sprite_targets = targets(kLayerSprite);
+        uint32_t semi_fronts = 0;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            // Branch-free, as the sprite pixels are unpredictable.
+            uint32_t c = sprites.pixel[x];
+            uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
+            uint32_t key = 2u * ((c >> 16) & 3);
+            uint32_t semi = (c >> 18) & 1;
+            uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | semi << 18;
+            uint32_t f = front[x], b = second[x];
+            uint32_t before_front = shown & -uint32_t(key < f >> 24);
+            uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
+            second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
+            front[x] = (v & before_front) | (f & ~before_front);
+            semi_fronts |= semi & before_front;
+        }
+        semi_on_line = semi_fronts != 0;
+    }
+
     int effect = (bldcnt >> 6) & 3;
-    int eva = std::min(core.io[kRegBldAlpha] & 31, 16);
-    int evb = std::min(core.io[kRegBldAlpha + 1] & 31, 16);
-    int evy = std::min(core.io[kRegBldY] & 31, 16);
-    const Candidate backdrop{palette_color(core, 0), kLayerBackdrop, 4};
-
-    for (int x = 0; x < kScreenWidth; ++x) {
-        uint8_t m = mask[x];
-        Candidate front = backdrop, second = backdrop;
-        int found = 0;
-        for (int k = 0; k < count && found < 2; ++k) {
-            int n = order[k];
-            uint16_t c = bg[n][x];
-            if (!(m & (1 << n)) || !(c & kOpaque)) continue;
-            (found++ ? second : front) = Candidate{uint16_t(c & 0x7FFF), uint8_t(n), order_priority[k]};
-        }
-        bool semi = false;
-        if (have_sprites && (m & 0x10) && (sprites.color[x] & kOpaque)) {
-            // At equal priority a sprite is in front of any background.
-            Candidate s{uint16_t(sprites.color[x] & 0x7FFF), kLayerSprite, sprites.priority[x]};
-            if (s.priority <= front.priority) {
-                second = front;
-                front = s;
-                semi = sprites.semi[x] != 0;
-            } else if (s.priority <= second.priority) {
-                second = s;
-            }
-        }
-
-        uint16_t color = front.color;
-        if (m & 0x20) {
-            bool first_target = (bldcnt >> front.layer) & 1;
-            bool partner = front.layer != kLayerBackdrop && ((bldcnt >> (8 + second.layer)) & 1);
-            int r = color & 31, g = (color >> 5) & 31, b = (color >> 10) & 31;
-            if ((semi || (first_target && effect == 1)) && partner) {
-                uint16_t o = second.color;
-                r = std::min(31, (r * eva + (o & 31) * evb) >> 4);
-                g = std::min(31, (g * eva + ((o >> 5) & 31) * evb) >> 4);
-                b = std::min(31, (b * eva + ((o >> 10) & 31) * evb) >> 4);
-                color = channels(r, g, b);
-            } else if (first_target && effect == 2) {
-                color = channels(r + ((31 - r) * evy >> 4), g + ((31 - g) * evy >> 4), b + ((31 - b) * evy >> 4));
-            } else if (first_target && effect == 3) {
-                color = channels(r - (r * evy >> 4), g - (g * evy >> 4), b - (b * evy >> 4));
-            }
-        }
-        row[x] = widen_color(color);
+    if (effect == 0 && !semi_on_line) {
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
+        return;
+    }
+    const Blend blend{uint32_t(std::min(core.io[kRegBldAlpha] & 31, 16)),
+                      uint32_t(std::min(core.io[kRegBldAlpha + 1] & 31, 16)),
+                      uint32_t(std::min(core.io[kRegBldY] & 31, 16))};
+    bool alpha = effect == 1 || semi_on_line;
+    switch (effect) {
+    case 0: apply_effects<0, true>(blend, front, second, mask, row); break;
+    case 1: apply_effects<1, true>(blend, front, second, mask, row); break;
+    case 2:
+        alpha ? apply_effects<2, true>(blend, front, second, mask, row)
+              : apply_effects<2, false>(blend, front, second, mask, row);
+        break;
+    default:
+        alpha ? apply_effects<3, true>(blend, front, second, mask, row)
+              : apply_effects<3, false>(blend, front, second, mask, row);
+        break;
     }
 }
 

@@ -46,6 +46,21 @@ inline uint16_t oam16(const MachineCore& core, uint32_t offset) {
     return uint16_t(core.oam[offset] | core.oam[offset + 1] << 8);
 }
 
+// The cheap first test of a line scan: false when entry `index` is never
+// drawn or its box misses `line` vertically.
+inline bool may_touch_line(const MachineCore& core, int index, int line) {
+    uint32_t base = 8 * uint32_t(index);
+    uint16_t a0 = oam16(core, base);
+    int shape = a0 >> 14;
+    if (shape == 3 || ((a0 >> 10) & 3) == 3) return false;
+    bool affine = a0 & 0x100;
+    if (!affine && (a0 & 0x200)) return false;
+    int h = kSpriteSizes[shape][core.oam[base + 3] >> 6][1] << (affine && (a0 & 0x200) ? 1 : 0);
+    int y = a0 & 0xFF;
+    if (y >= 160) y -= 256;
+    return y <= line && line < y + h;
+}
+
 // False for entries that are never drawn.
 bool decode_sprite(const MachineCore& core, int index, uint16_t dispcnt, int mode, int mosaic_width, Sprite& s) {
     uint32_t base = 8 * uint32_t(index);
@@ -144,23 +159,122 @@ int32_t sprite_sample(const MachineCore& core, const Sprite& s, int x, int line,
     return sprite_texel(core, s, tx, ty, one_dim);
 }
 
-// The choice among the line's sprites at one x, in OAM order.
-inline void choose(SpriteLine& out, int x, int32_t v, const Sprite& s) {
-    if (v == kOutside) return;
-    if (s.obj_window) {
-        if (v) out.obj_window[x] = 1;
-        return;
-    }
-    if (!(out.color[x] & kOpaque)) {
-        if (v) {
-            out.color[x] = uint16_t(v);
-            out.priority[x] = s.priority;
-            out.semi[x] = s.semi;
+// The choice among the line's sprites at one x, in OAM order: the first
+// opaque pixel is chosen; a later sprite of smaller priority number takes
+// over the priority and flag, and the colour where it is opaque. An
+// OBJ-window sprite only marks where it is opaque.
+struct Merge {
+    uint32_t* pixel;
+    uint8_t* obj_window;
+    uint32_t priority;
+    uint32_t tag;  // priority and flag bits of a chosen pixel
+    bool window;
+
+    Merge(SpriteLine& out, const Sprite& s)
+        : pixel(out.pixel), obj_window(out.obj_window), priority(s.priority),
+          tag(uint32_t(s.priority) << 16 | uint32_t(s.semi) << 18), window(s.obj_window) {}
+
+    // v: 0 (transparent) or kOpaque | colour.
+    inline void put(int x, uint32_t v) const {
+        if (window) {
+            obj_window[x] |= uint8_t(v != 0);
+            return;
         }
-    } else if (s.priority < out.priority[x]) {
-        out.priority[x] = s.priority;
-        out.semi[x] = s.semi;
-        if (v) out.color[x] = uint16_t(v);
+        // Branch-free: sprite pixels are as unpredictable as the tiles.
+        uint32_t cur = pixel[x];
+        uint32_t chosen = (cur >> 15) & 1;
+        uint32_t opaque = uint32_t(v != 0);
+        uint32_t smaller = uint32_t(priority < ((cur >> 16) & 3));
+        uint32_t take = -((chosen & smaller) | ((chosen ^ 1) & opaque));
+        uint32_t keep_color = -(opaque ^ 1);
+        uint32_t color = (v & ~keep_color) | (cur & 0xFFFF & keep_color);
+        pixel[x] = ((color | tag) & take) | (cur & ~take);
+    }
+
+    // put for one whole tile row of a sprite that is not an OBJ window, in
+    // a form the compiler turns into vector code.
+    inline void put8(int x, const uint16_t* row) const {
+        uint32_t* p = pixel + x;
+        const int32_t prio = int32_t(priority), t = int32_t(tag);
+        for (int i = 0; i < 8; ++i) {
+            int32_t cur = int32_t(p[i]);
+            int32_t v = row[i];
+            int32_t chosen = -((cur >> 15) & 1);
+            int32_t opaque = -int32_t(v != 0);
+            int32_t smaller = -int32_t(prio < ((cur >> 16) & 3));
+            int32_t take = (chosen & smaller) | (~chosen & opaque);
+            int32_t color = (v & opaque) | (cur & 0xFFFF & ~opaque);
+            p[i] = uint32_t(((color | t) & take) | (cur & ~take));
+        }
+    }
+};
+
+// A sprite without transform or mosaic: one tile row per run of up to
+// eight pixels.
+void draw_regular_sprite(const MachineCore& core, const LinePalette& palette, const Sprite& s, int line, int first,
+                         int end, bool one_dim, SpriteLine& out) {
+    const Merge merge(out, s);
+    int dy = line - s.y;
+    uint32_t ty = uint32_t(s.vflip ? s.h - 1 - dy : dy);
+    uint32_t u = s.color256 ? 2 : 1;
+    uint32_t columns = uint32_t(s.w / 8);
+    uint32_t flip = s.hflip ? 7 : 0;
+    uint32_t bank = s.bank;
+    int dx = first - s.x;
+    int x = first;
+    while (x < end) {
+        uint32_t column = uint32_t(dx) / 8;
+        uint32_t tx_column = s.hflip ? columns - 1 - column : column;
+        uint32_t tile = one_dim ? s.tile + (ty / 8) * columns * u + tx_column * u
+                                : (s.tile & ~31u) + ((s.tile + tx_column * u) & 31u) + (ty / 8) * 32;
+        uint32_t start = uint32_t(dx) & 7;
+        int run = std::min(int(8 - start), end - x);
+        // Pixels of the tile row in screen order.
+        uint16_t row[8];
+        if (s.color256) {
+            uint64_t texels;  // 8-aligned rows never straddle the end of VRAM
+            std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
+            flip ? decode_row256<true>(palette.full, texels, row) : decode_row256<false>(palette.full, texels, row);
+        } else {
+            uint32_t texels;
+            std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
+            const uint16_t* table = palette.sixteen + bank;
+            flip ? decode_row16<true>(table, texels, row) : decode_row16<false>(table, texels, row);
+        }
+        if (run == 8 && !merge.window)
+            merge.put8(x, row);
+        else
+            for (int i = 0; i < run; ++i) merge.put(x + i, row[start + uint32_t(i)]);
+        x += run;
+        dx += run;
+    }
+}
+
+// An affine sprite without mosaic: the texel position moves by (PA, PC)
+// per screen pixel.
+template <bool Color256, bool OneDim>
+void draw_affine_sprite(const MachineCore& core, const LinePalette& palette, const Sprite& s, int line, int first,
+                        int end, SpriteLine& out) {
+    const Merge merge(out, s);
+    const uint32_t u = Color256 ? 2 : 1;
+    const uint32_t row_tiles = uint32_t(s.w / 8) * u;
+    const uint16_t* table = Color256 ? palette.full : palette.sixteen + s.bank;
+    const uint32_t w = uint32_t(s.w), h = uint32_t(s.h);
+    int cx = first - s.x - s.bw / 2, cy = line - s.y - s.bh / 2;
+    int32_t ax = s.pa * cx + s.pb * cy, ay = s.pc * cx + s.pd * cy;
+    for (int x = first; x < end; ++x, ax += s.pa, ay += s.pc) {
+        uint32_t tx = uint32_t((ax >> 8) + s.w / 2), ty = uint32_t((ay >> 8) + s.h / 2);
+        if (tx >= w || ty >= h) continue;
+        uint32_t tile = OneDim ? s.tile + (ty / 8) * row_tiles + (tx / 8) * u
+                               : (s.tile & ~31u) + ((s.tile + (tx / 8) * u) & 31u) + (ty / 8) * 32;
+        uint32_t index;
+        if (Color256) {
+            index = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 8 + (tx & 7))];
+        } else {
+            uint32_t pair = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
+            index = (pair >> ((tx & 1) * 4)) & 15;
+        }
+        merge.put(x, table[index]);
     }
 }
 
@@ -173,7 +287,9 @@ int scan_sprite_line(const MachineCore& core, uint32_t line, SpriteLineEntry* en
     int count = 0;
     for (int i = 0; i < 128; ++i) {
         Sprite s;
-        if (!decode_sprite(core, i, dispcnt, mode, mosaic_width, s) || !on_line(s, int(line))) continue;
+        if (!may_touch_line(core, i, int(line)) || !decode_sprite(core, i, dispcnt, mode, mosaic_width, s) ||
+            !on_line(s, int(line)))
+            continue;
         entries[count++] = SpriteLineEntry{uint8_t(i), uint8_t(std::max(s.x, 0)), uint8_t(std::min(s.end, kScreenWidth))};
     }
     return count;
@@ -195,36 +311,34 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
     int mode = dispcnt & 7;
     bool one_dim = (dispcnt & 0x40) != 0;
     SpriteMosaic m = sprite_mosaic(core);
+    LinePalette palette;
     bool any = false;
     for (int i = 0; i < 128; ++i) {
         Sprite s;
-        if (!decode_sprite(core, i, dispcnt, mode, m.width, s) || !on_line(s, line)) continue;
+        if (!may_touch_line(core, i, line) || !decode_sprite(core, i, dispcnt, mode, m.width, s) || !on_line(s, line))
+            continue;
         if (!any) {
             std::memset(&out, 0, sizeof out);
+            load_line_palette(core, 0x200, palette);
             any = true;
         }
         if (s.tiles_hidden) continue;
         int first = std::max(s.x, 0), end = std::min(s.end, kScreenWidth);
         if (s.mosaic) {
-            for (int x = first; x < end; ++x) choose(out, x, sprite_sample(core, s, x, line, one_dim, m), s);
-        } else if (s.affine) {
-            // The texel position moves by (PA, PC) per screen pixel.
-            int cx = first - s.x - s.bw / 2, cy = line - s.y - s.bh / 2;
-            int32_t ax = s.pa * cx + s.pb * cy, ay = s.pc * cx + s.pd * cy;
-            for (int x = first; x < end; ++x, ax += s.pa, ay += s.pc) {
-                int tx = (ax >> 8) + s.w / 2, ty = (ay >> 8) + s.h / 2;
-                if (tx < 0 || tx >= s.w || ty < 0 || ty >= s.h) continue;
-                if (!s.obj_window && (out.color[x] & kOpaque) && s.priority >= out.priority[x]) continue;
-                choose(out, x, sprite_texel(core, s, tx, ty, one_dim), s);
-            }
-        } else {
-            int dy = line - s.y;
-            int ty = s.vflip ? s.h - 1 - dy : dy;
+            const Merge merge(out, s);
             for (int x = first; x < end; ++x) {
-                if (!s.obj_window && (out.color[x] & kOpaque) && s.priority >= out.priority[x]) continue;
-                int dx = x - s.x;
-                choose(out, x, sprite_texel(core, s, s.hflip ? s.w - 1 - dx : dx, ty, one_dim), s);
+                int32_t v = sprite_sample(core, s, x, line, one_dim, m);
+                if (v != kOutside) merge.put(x, uint32_t(v));
             }
+        } else if (s.affine) {
+            if (s.color256)
+                one_dim ? draw_affine_sprite<true, true>(core, palette, s, line, first, end, out)
+                        : draw_affine_sprite<true, false>(core, palette, s, line, first, end, out);
+            else
+                one_dim ? draw_affine_sprite<false, true>(core, palette, s, line, first, end, out)
+                        : draw_affine_sprite<false, false>(core, palette, s, line, first, end, out);
+        } else {
+            draw_regular_sprite(core, palette, s, line, first, end, one_dim, out);
         }
     }
     return any;

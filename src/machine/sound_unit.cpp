@@ -107,9 +107,10 @@ void write_control(SoundUnit& u, uint32_t offset, uint32_t value, int width) {
         if (v & 0x0800) u.fifo_a.read_index = u.fifo_a.write_index = 0;
         if (v & 0x8000) u.fifo_b.read_index = u.fifo_b.write_index = 0;
     } else if (pair == kRegSoundcntX) {
+        bool was_on = u.master_enable;
         u.master_enable = (v & 0x80) ? 1 : 0;
         psg_set_power(u.psg, u.master_enable);
-        if (!u.master_enable) {
+        if (was_on && !u.master_enable) {
             std::memset(u.core->io + kPsgRegisterBase, 0, kPsgRegisterCount);
             u.soundcnt_h &= 0xFF00;
         }

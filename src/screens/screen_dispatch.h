@@ -12,6 +12,8 @@ struct MachineCore;
 DispatchResult run_rank_screen_script_routine(MachineCore& core, uint32_t routine, int32_t& argument_bytes);
 DispatchResult run_pending_list_script_routine(MachineCore& core, uint32_t routine, uint32_t argument_address, int32_t& argument_bytes);
 DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t routine, uint32_t argument_address, int32_t& argument_bytes);
+// Where the step-sequence records send every address they do not know.
+DispatchResult run_sequence_editor_script_routine(MachineCore& core, uint32_t routine, uint32_t argument_address, int32_t& argument_bytes);
 DispatchResult run_shelf_dress_up_script_routine(MachineCore& core, uint32_t routine, uint32_t argument_address, int32_t& argument_bytes);
 DispatchResult run_shop_script_routine(MachineCore& core, uint32_t routine, uint32_t argument_address, int32_t& argument_bytes);
 DispatchResult run_menu_screen_script_routine(MachineCore& core, uint32_t routine, uint32_t argument_address, int32_t& argument_bytes);

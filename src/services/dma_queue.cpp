@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 
+#include "machine/bios.h"
 #include "machine/machine_core.h"
+#include "services/heap.h"
 
 namespace pn {
 
@@ -124,6 +126,22 @@ void queue_deferred_command(MachineCore& core, uint32_t source, uint32_t destina
         core.write32(kDeferredRing + 4u * index, word);
         core.write8(kDeferredWrite, uint8_t((index + 1) % 128));
     }
+}
+
+bool load_compressed_rows(MachineCore& core, uint32_t source, uint32_t destination, uint16_t row_bytes,
+                          uint16_t rows, uint16_t stride) {
+    const uint32_t size = uint32_t(row_bytes) * rows;
+    const uint32_t buffer = heap_alloc(core, size, true);
+    if (buffer == 0) return false;
+    // A stream longer than the block would run over the next heap blocks.
+    if (!decompress_lz77(core, source, buffer, size < 0x40000 ? size : 0x40000)) {
+        heap_free(core, buffer);
+        return false;
+    }
+    for (uint32_t row = 0; row < rows && !core.bad_access; ++row)
+        copy_or_fill_block(core, buffer + row * row_bytes, destination + row * stride, uint32_t(row_bytes) >> 1);
+    heap_free(core, buffer);
+    return !core.bad_access;
 }
 
 }  // namespace pn

@@ -29,6 +29,10 @@ void queue_tile_blocks(MachineCore& core, uint32_t source, uint32_t destination,
 void drain_dma_queue(MachineCore& core);
 void dma_copy_now(MachineCore& core, uint32_t source, uint32_t destination, uint32_t bytes, bool fixed_source);
 bool dma_fill_now(MachineCore& core, uint32_t destination, uint32_t value, uint32_t word_count);
+// Decompresses rows x row_bytes of LZ77 data into a heap block and copies it
+// row by row to the destination, `stride` bytes apart.
+bool load_compressed_rows(MachineCore& core, uint32_t source, uint32_t destination, uint16_t row_bytes,
+                          uint16_t rows, uint16_t stride);
 void queue_deferred_command(MachineCore& core, uint32_t source, uint32_t destination, uint32_t size);
 
 }  // namespace pn

@@ -9,4 +9,9 @@ struct ServiceRunner;
 
 bool update_partner_follow(MachineCore& core);
 
+bool restore_party_x(MachineCore& core);
+bool slide_party_actor_x(MachineCore& core, uint32_t direction_address);
+bool set_glide_velocity(MachineCore& core);
+bool update_height_by_region(MachineCore& core, uint32_t actor);
+
 }  // namespace pn

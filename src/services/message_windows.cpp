@@ -5,6 +5,7 @@
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
+#include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/bios.h"
 #include "machine/machine_core.h"
@@ -186,7 +187,7 @@ bool print_glyph(MachineCore& core, ServiceRunner& runner, uint32_t window, uint
                  bool& turn_over) {
     const uint8_t flags = core.read8(window + kWinFlags);
     const uint32_t k = uint32_t(g - 1) + ((flags & kWinFlagSecondFont) ? kSecondFontGlyphs : 0);
-    const uint8_t w = core.read8(kGlyphWidths + k);
+    const uint8_t w = core.read8(kFontWidths + k);
     const uint8_t spacing = core.read8(window + kWinSpacing);
     const bool fixed_cell = (spacing & 0x80) != 0;
     const uint16_t x = core.read16(window + kWinX);
@@ -194,7 +195,7 @@ bool print_glyph(MachineCore& core, ServiceRunner& runner, uint32_t window, uint
     if (fixed_cell) drawn = uint16_t(x + uint8_t((int32_t(spacing & 0x7F) - int32_t(w)) >> 1));
     const uint8_t width = core.read8(window + kWinWidth);
     const uint32_t line_buffer = core.read32(window + kWinLineBuffer);
-    if (!draw_glyph(core, kGlyphBitmaps + 64 * k, line_buffer, width, drawn, core.read8(window + kWinColour))) {
+    if (!draw_glyph(core, kFontGlyphs + 64 * k, line_buffer, width, drawn, core.read8(window + kWinColour))) {
         if (core.bad_access) return record_window_error(runner, kWindowBadAccess, g, core.first_bad_address);
         return record_window_error(runner, kWindowBroken, g, text);
     }
@@ -267,7 +268,7 @@ bool record_window_error(ServiceRunner& runner, uint32_t error, uint32_t opcode,
 
 uint32_t window_actor(MachineCore& core, uint32_t index) {
     const uint32_t table = core.read32(kActorTable);
-    return table ? table + kActorSize * index : 0;
+    return table ? table + kActorRecordSize * index : 0;
 }
 
 bool actors_available(MachineCore& core, uint32_t count) {
@@ -361,7 +362,7 @@ bool destroy_message_window(MachineCore& core, uint32_t window) {
 
 bool show_more_arrow(MachineCore& core, uint32_t window) {
     if (window == kWindowSentinel || !actors_available(core, 1)) return false;
-    if (!clear_actor(core, 0)) return false;
+    clear_actor(core, 0);
     const uint32_t arrow = window_actor(core, 0);
     const uint32_t tpl = window ? core.read32(window + kWinTemplate) : 0;
     uint32_t x = 220;
@@ -372,12 +373,12 @@ bool show_more_arrow(MachineCore& core, uint32_t window) {
         y = uint32_t(core.read16(tpl + kTplArrowY)) * 65536 + 0x48000;
         script = core.read32(tpl + kTplArrowScript);
     }
-    core.write8(arrow + kActorActive, 1);
-    core.write8(arrow + kActorPlacement, kWindowActorMode);
-    core.write8(arrow + kActorFlags, uint8_t(core.read8(arrow + kActorFlags) & ~0x0C));
-    core.write32(arrow + kActorX, x);
-    core.write32(arrow + kActorHeight, y);
-    core.write32(arrow + kActorY, 0);
+    core.write8(arrow + actor::kActive, 1);
+    core.write8(arrow + actor::kPlacement, kWindowActorMode);
+    core.write8(arrow + actor::kFlags, uint8_t(core.read8(arrow + actor::kFlags) & ~0x0C));
+    core.write32(arrow + actor::kX, x);
+    core.write32(arrow + actor::kHeight, y);
+    core.write32(arrow + actor::kY, 0);
     return set_actor_script(core, 0, script) && ok(core);
 }
 
@@ -388,8 +389,8 @@ bool hide_window_icons(MachineCore& core, uint32_t window) {
     uint8_t mask = core.read8(window + kWinIconMask);
     for (uint32_t i = 0; i < kIconActors; ++i) {
         const uint32_t actor = window_actor(core, kFirstIconActor + i);
-        if (core.read8(actor + kActorActive) != 0 && (mask & (1u << i))) {
-            core.write8(actor + kActorActive, 0);
+        if (core.read8(actor + actor::kActive) != 0 && (mask & (1u << i))) {
+            core.write8(actor + actor::kActive, 0);
             mask = uint8_t(mask & ~(1u << i));
         }
     }
@@ -406,11 +407,11 @@ bool scroll_window_icons(MachineCore& core, uint32_t window, bool drop) {
     uint8_t mask = core.read8(window + kWinIconMask);
     for (uint32_t i = 0; i < kIconActors; ++i) {
         const uint32_t actor = window_actor(core, kFirstIconActor + i);
-        if (core.read8(actor + kActorActive) == 0 || !(mask & (1u << i))) continue;
-        const int32_t y = int32_t(core.read32(actor + kActorHeight)) - 0x80000;
-        core.write32(actor + kActorHeight, uint32_t(y));
+        if (core.read8(actor + actor::kActive) == 0 || !(mask & (1u << i))) continue;
+        const int32_t y = int32_t(core.read32(actor + actor::kHeight)) - 0x80000;
+        core.write32(actor + actor::kHeight, uint32_t(y));
         if (drop && y < floor) {
-            core.write8(actor + kActorActive, 0);
+            core.write8(actor + actor::kActive, 0);
             mask = uint8_t(mask & ~(1u << i));
         }
     }

@@ -4,6 +4,8 @@
 // glyph by glyph. All window state lives in guest memory.
 #include <cstdint>
 
+#include "engine/scene_loading.h"
+
 namespace pn {
 
 struct MachineCore;
@@ -72,11 +74,9 @@ inline constexpr uint32_t kTplArrowX = 36;  // u16
 inline constexpr uint32_t kTplArrowY = 38;  // u16
 inline constexpr uint32_t kTplArrowScript = 40;
 
-// The list and its shared bytes.
-inline constexpr uint32_t kWindowListHead = 0x03000608;
-inline constexpr uint32_t kWindowSentinel = 0x03000610;
+// The list (head, sentinel and the no-text value come with the scene
+// set-up) and its shared bytes.
 inline constexpr uint32_t kWindowWalkLimit = 2048;
-inline constexpr uint32_t kNoText = 0x0858C6B0;
 inline constexpr uint32_t kLineBufferBase = 0x02004720;  // EWRAM copy of VRAM 0x6000000
 inline constexpr uint32_t kWindowKeys = 0x03001FB0;      // u16: A and B newly pressed
 inline constexpr uint32_t kScrollStepPending = 0x03000644;
@@ -90,16 +90,7 @@ inline constexpr uint32_t kSlotStates = 0x03000604;     // u8 each
 inline constexpr uint32_t kWindowSlotCount = 4;
 
 // Actors the windows use: 0 the more-text arrow, 3-7 the inline icons.
-inline constexpr uint32_t kActorTable = 0x03002D98;
-inline constexpr uint32_t kActorCount = 0x03002DC0;
-inline constexpr uint32_t kActorSize = 104;
-inline constexpr uint32_t kActorActive = 96;
-inline constexpr uint32_t kActorFlags = 97;
-inline constexpr uint32_t kActorPlacement = 98;
-inline constexpr uint32_t kActorX = 24;
-inline constexpr uint32_t kActorHeight = 28;
-inline constexpr uint32_t kActorY = 32;
-inline constexpr uint32_t kWindowActorMode = 120;
+inline constexpr uint8_t kWindowActorMode = 120;
 inline constexpr uint32_t kFirstIconActor = 3;
 inline constexpr uint32_t kIconActors = 5;
 
@@ -119,6 +110,8 @@ uint32_t window_actor(MachineCore& core, uint32_t index);
 // A table exists and holds at least `count` actors.
 bool actors_available(MachineCore& core, uint32_t count);
 
+// A new zero-filled window appended to the window list, or 0 when the heap
+// is full or the list is broken.
 uint32_t create_message_window(MachineCore& core);
 bool init_message_window(MachineCore& core, uint32_t window, uint8_t width, uint8_t height, uint8_t start_x,
                          uint8_t spacing, uint8_t delay, uint8_t colour, uint8_t flags, uint32_t vram, uint32_t map);

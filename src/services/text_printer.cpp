@@ -5,6 +5,7 @@
 
 #include "engine/actors.h"
 #include "engine/dispatch.h"
+#include "engine/scene_loading.h"
 #include "machine/machine_core.h"
 #include "services/dma_queue.h"
 #include "services/heap.h"
@@ -15,7 +16,6 @@ namespace pn {
 
 namespace {
 
-constexpr uint32_t kActorScript = 4;
 constexpr uint32_t kCapitalSlotSize = 32;
 constexpr uint32_t kVariantSearchTables = 5;
 constexpr uint32_t kVariantSearchEntries = 81;
@@ -126,7 +126,7 @@ uint8_t prefix_variant(uint8_t next, uint8_t variant) { return is_variant_code(n
 bool walk_line(MachineCore& core, uint32_t text, bool second_font, bool count, uint32_t variant, uint32_t depth,
                uint32_t& budget, int32_t& sum) {
     if (depth >= kMeasureDepthLimit) return false;
-    const uint32_t widths = kGlyphWidths - 1 + (second_font ? kSecondFontGlyphs : 0);
+    const uint32_t widths = kFontWidths - 1 + (second_font ? kSecondFontGlyphs : 0);
     for (;;) {
         if (budget == 0) return false;
         --budget;
@@ -146,7 +146,7 @@ bool walk_line(MachineCore& core, uint32_t text, bool second_font, bool count, u
         }
         if (b == 0xE6 || b == 0xE7) {
             int32_t nested = 0;
-            if (!walk_line(core, b == 0xE6 ? kFirstName : kSecondName, second_font, count, variant, depth + 1, budget,
+            if (!walk_line(core, b == 0xE6 ? kSecondName : kPlayerName, second_font, count, variant, depth + 1, budget,
                            nested))
                 return false;
             sum += nested;
@@ -176,12 +176,12 @@ bool walk_line(MachineCore& core, uint32_t text, bool second_font, bool count, u
 
 // The wait of the key codes: the arrow shows and the code runs again next frame.
 bool wait_for_keys(MachineCore& core, uint32_t window, uint32_t& keep_going) {
-    if (core.read8(window_actor(core, 0) + kActorActive) == 0 && !show_more_arrow(core, window)) return false;
+    if (core.read8(window_actor(core, 0) + actor::kActive) == 0 && !show_more_arrow(core, window)) return false;
     keep_going = 0;
     return true;
 }
 
-void hide_arrow(MachineCore& core) { core.write8(window_actor(core, 0) + kActorActive, 0); }
+void hide_arrow(MachineCore& core) { core.write8(window_actor(core, 0) + actor::kActive, 0); }
 
 bool flush_if_pending(MachineCore& core, uint32_t window) {
     return core.read8(kLineNotFlushed) != 1 || flush_window_line(core, window);
@@ -206,7 +206,7 @@ void set_flag(MachineCore& core, uint32_t window, uint8_t bit) {
 
 // 0xE0: end of text with a key wait (or back from an inserted string).
 bool end_with_wait(MachineCore& core, uint32_t window, uint32_t& keep_going) {
-    if (core.read8(window_actor(core, 0) + kActorActive) == 0 && !show_more_arrow(core, window)) return false;
+    if (core.read8(window_actor(core, 0) + actor::kActive) == 0 && !show_more_arrow(core, window)) return false;
     keep_going = 0;
     const uint32_t back = core.read32(window + kWinReturnText);
     if (back != 0) {
@@ -291,8 +291,8 @@ bool wait_for_speaker(MachineCore& core, uint32_t window, uint32_t& keep_going) 
     if (speaker >= core.read8(kActorCount)) return false;
     const uint32_t word = core.read32(kSpeakerScript);
     const uint32_t actor = window_actor(core, speaker);
-    const uint32_t script = core.read32(actor + kActorScript);
-    if (word != 0 && core.read8(actor + kActorActive) != 0 && script != 0 && script == word) {
+    const uint32_t script = core.read32(actor + actor::kScriptBase);
+    if (word != 0 && core.read8(actor + actor::kActive) != 0 && script != 0 && script == word) {
         keep_going = 0;
     } else {
         step_over(core, window);
@@ -408,7 +408,7 @@ bool apply_code(MachineCore& core, uint32_t window, uint8_t code, uint32_t& keep
     case 0xE6:
     case 0xE7: {
         core.write32(window + kWinReturnText, text_of(core, window) + 1);
-        set_text(core, window, code == 0xE6 ? kFirstName : kSecondName);
+        set_text(core, window, code == 0xE6 ? kSecondName : kPlayerName);
         return true;
     }
     case 0xE8: return set_colour(core, window, 3);
@@ -568,21 +568,21 @@ bool show_inline_icon(MachineCore& core, uint32_t window, uint8_t kind) {
             const uint32_t index = kFirstIconActor + i;
             if (index >= count) return false;
             const uint32_t actor = window_actor(core, index);
-            if (core.read8(actor + kActorActive) != 0) continue;
+            if (core.read8(actor + actor::kActive) != 0) continue;
             core.write8(window + kWinIconMask, uint8_t(core.read8(window + kWinIconMask) | (1u << i)));
-            if (!clear_actor(core, index)) return false;
+            clear_actor(core, index);
             const int32_t icon_x = int16_t(core.read16(tpl + kTplIconX));
             const int32_t icon_y = int16_t(core.read16(tpl + kTplIconY));
             const uint32_t height = core.read8(window + kWinHeight);
             uint32_t line = core.read16(window + kWinLine);
             if (2 * line >= height) line = height / 2 - 1;
-            core.write32(actor + kActorX, uint32_t(icon_x + int32_t(core.read16(window + kWinX))) * 65536u + 0x8000);
-            core.write32(actor + kActorHeight, uint32_t(icon_y + 16 * int32_t(line)) * 65536u + 0x8000);
-            core.write32(actor + kActorY, 0);
-            core.write8(actor + kActorActive, 1);
-            core.write8(actor + kActorPlacement, kWindowActorMode);
+            core.write32(actor + actor::kX, uint32_t(icon_x + int32_t(core.read16(window + kWinX))) * 65536u + 0x8000);
+            core.write32(actor + actor::kHeight, uint32_t(icon_y + 16 * int32_t(line)) * 65536u + 0x8000);
+            core.write32(actor + actor::kY, 0);
+            core.write8(actor + actor::kActive, 1);
+            core.write8(actor + actor::kPlacement, kWindowActorMode);
             if (!set_actor_script(core, index, core.read32(kIconScripts + 4 * (5 * uint32_t(kind) + i)))) return false;
-            core.write8(actor + kActorFlags, uint8_t(core.read8(actor + kActorFlags) & ~0x0C));
+            core.write8(actor + actor::kFlags, uint8_t(core.read8(actor + actor::kFlags) & ~0x0C));
             break;
         }
         // With all five icon actors in use the icon is left out; the text
@@ -596,8 +596,8 @@ bool play_text_beep(MachineCore& core) {
     return is_sound_driver_ready(core) && play_song(core, kTextBeepSong, 0);
 }
 
-bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t line_buffer, uint8_t width_tiles, uint16_t x,
-                uint8_t colour) {
+bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t line_buffer, uint32_t width_tiles, uint32_t x,
+                uint32_t colour) {
     if (line_buffer == 0) return false;
     uint8_t bits[64];
     if (const uint8_t* p = core.direct_pointer(glyph, sizeof bits)) {
@@ -611,7 +611,9 @@ bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t line_buffer, uint8_t
     const bool odd = (x & 1) != 0;
     const uint32_t tile_row_bytes = uint32_t(width_tiles) * 32;
     const uint8_t base = uint8_t(4 * (colour & 3));
-    uint8_t* line = ram_span(core, line_buffer, 2 * tile_row_bytes);
+    // Only a line of sane width takes the host path; the offsets below stay
+    // inside its two tile rows.
+    uint8_t* line = width_tiles <= 255 ? ram_span(core, line_buffer, 2 * tile_row_bytes) : nullptr;
     auto line_byte = [&](uint32_t offset) {
         return line && offset < 2 * tile_row_bytes ? line[offset] : core.read8(line_buffer + offset);
     };

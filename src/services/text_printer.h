@@ -5,6 +5,9 @@
 // centring, inserted names, numbers and table strings.
 #include <cstdint>
 
+#include "engine/actor_helpers.h"
+#include "engine/game_variables.h"
+
 namespace pn {
 
 struct MachineCore;
@@ -12,22 +15,15 @@ struct ServiceRunner;
 
 // Fonts in the cartridge: 64-byte 2-bit glyphs and one width byte each;
 // the second font is glyphs 256 and up.
-inline constexpr uint32_t kGlyphBitmaps = 0x0887C508;
-inline constexpr uint32_t kGlyphWidths = 0x08884508;
+inline constexpr uint32_t kFontGlyphs = 0x0887C508;
+inline constexpr uint32_t kFontWidths = 0x08884508;
 inline constexpr uint32_t kSecondFontGlyphs = 256;
 
 inline constexpr uint32_t kLanguageByte = 0x0200460B;  // 0-4
 inline constexpr uint32_t kLanguageCount = 5;
-inline constexpr uint32_t kFirstName = 0x03001F70;   // inserted by 0xE6
-inline constexpr uint32_t kSecondName = 0x03002BA0;  // inserted by 0xE7
 inline constexpr uint32_t kNumberBuffer = 0x03000648;
 inline constexpr uint32_t kCapitalSlots = 0x03000658;  // 32 bytes per slot
-inline constexpr uint32_t kSpeakerIndex = 0x03001FAC;
-inline constexpr uint32_t kSpeakerScript = 0x03001F7C;
 inline constexpr uint32_t kTextRoutineTable = 0x03001FC0;
-inline constexpr uint32_t kPointerRegisters = 0x03002BB0;
-inline constexpr uint32_t kByteVariables = 0x02004520;
-inline constexpr uint32_t kHalfwordVariables = 0x0201DC40;
 inline constexpr uint32_t kDirectStrings = 0x085A4B80;
 inline constexpr uint32_t kVariantTableSearch = 0x0858CFD4;  // five three-variant tables
 inline constexpr uint32_t kIconScripts = 0x0858E788;         // 5 words per icon kind
@@ -52,7 +48,9 @@ uint32_t copy_capitalized_string(MachineCore& core, uint32_t text, uint32_t slot
 void format_number_codes(MachineCore& core, uint8_t format, uint16_t value);
 bool show_inline_icon(MachineCore& core, uint32_t window, uint8_t kind);
 bool play_text_beep(MachineCore& core);
-bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t line_buffer, uint8_t width_tiles, uint16_t x,
-                uint8_t colour);
+// Draws one 16x16 glyph of 2-bit pixels into a buffer of 4-bit tiles that is
+// `width` tiles wide and two tiles high; false for a null buffer, a failed
+// scratch allocation or a bad access.
+bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t buffer, uint32_t width, uint32_t x, uint32_t colour);
 
 }  // namespace pn

@@ -15,9 +15,6 @@ namespace pn {
 
 namespace {
 
-constexpr uint32_t kPartnerIndex = 0x03001F50;
-constexpr uint32_t kPartnerFollowFlag = 0x03002170;
-constexpr uint32_t kActorParent = 101;
 constexpr uint32_t kPortraitActor = 16;
 constexpr uint32_t kPortraitCompanion = 17;
 constexpr uint8_t kPortraitMode = 176;
@@ -100,8 +97,8 @@ bool run_portrait(MachineCore& core, const Portrait& p) {
             if (!spawn_actor_checked(core, kPortraitCompanion, 1, kPortraitMode, 0, 0, 0, p.companion_script))
                 return false;
             const uint32_t companion = window_actor(core, kPortraitCompanion);
-            core.write8(companion + kActorParent, kPortraitActor);
-            core.write8(companion + kActorPlacement, kPortraitMode);
+            core.write8(companion + actor::kParent, kPortraitActor);
+            core.write8(companion + actor::kPlacement, kPortraitMode);
         } else {
             stop_follow_if_partner(core, kPortraitCompanion);
             if (!set_actor_script(core, kPortraitCompanion, p.companion_script)) return false;

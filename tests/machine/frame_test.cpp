@@ -56,6 +56,10 @@ protected:
 
 std::vector<uint8_t>* FrameTest::rom_ = nullptr;
 
+// A sound driver whose runner already failed records kind 10 when the V-blank
+// reaches it, which shows how far the V-blank work went.
+void fail_sound_driver(MachineCore& core) { core.sound_runner.error = 5; }
+
 // ---------------------------------------------------------------- record_fault
 
 TEST_F(FrameTest, FirstFaultWins) {
@@ -111,7 +115,7 @@ TEST_F(FrameTest, BootRefusesAMissingOrWrongSizedImage) {
 }
 
 TEST_F(FrameTest, BootStopsAtTheGameStartUpWork) {
-    // With the start-up routines not yet native, the first of them fails.
+    // The sound driver set-up, the third start-up step, is not native yet.
     std::vector<uint8_t> save(kSaveRamSize);
     for (size_t i = 0; i < save.size(); ++i) save[i] = uint8_t(i * 7);
     auto fresh = test::make_core();
@@ -269,6 +273,7 @@ TEST_F(FrameTest, SoftResetRequestAtTheVblank) {
         auto fresh = test::make_hardware_core(*rom_);
         GuestWriter(*fresh).put32(kSoftResetBlocked, c.blocked).put32(kSoftResetAsked, c.asked);
         fresh->set_io16(kRegKeyinput, uint16_t(~c.keys & 0x03FF));
+        fail_sound_driver(*fresh);
         fresh->set_io16(kRegIf, 1);
         fresh->set_io16(kRegIe, 1);
         service_interrupts(*fresh, 1);
@@ -303,6 +308,7 @@ TEST_F(FrameTest, VblankWithoutAFinishedFrameRunsOnlyTheSoundDriver) {
 
 TEST_F(FrameTest, VblankAfterAFinishedFrameCommitsIt) {
     GuestWriter(core()).put32(kFrameFinished, 1);
+    fail_sound_driver(core());
     pend(0x0001);
     service_interrupts(core(), 1);
     EXPECT_EQ(core().read32(0x040000D4), 0x03003080u);
@@ -322,7 +328,7 @@ TEST_F(FrameTest, VblankCallbackAndRingFaults) {
         {0x080864B5, 0, 0, {kFaultInterrupt, 0, 1, 0x080864B5}},  // the race step, not native yet
         {0x08001234, 1, 2, {kFaultInterrupt, 0, 1, 0x08001234}},  // the first fault is kept
         {0, 3, 4, {kFaultDeferredRing, 0, 0, 0x03000C40}},
-        {0, 7, 7, {kFaultSoundDriver, 0, 0, 0}},
+        {0, 7, 7, {kFaultSoundDriver, 5, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.callback);
@@ -332,6 +338,7 @@ TEST_F(FrameTest, VblankCallbackAndRingFaults) {
             .put32(kVblankCallback, c.callback)
             .put8(0x030034A0, c.ring_read)
             .put8(0x03002E20, c.ring_write);
+        fail_sound_driver(*fresh);
         fresh->set_io16(kRegIf, 1);
         fresh->set_io16(kRegIe, 1);
         service_interrupts(*fresh, 1);

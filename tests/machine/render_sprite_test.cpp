@@ -244,6 +244,33 @@ TEST(RenderSprites, MosaicRepeatsTheBlocksFirstPixel) {
     EXPECT_EQ(s.line(6)[5], texel(5, 6));
 }
 
+TEST(RenderSprites, MosaicWidensTheSpriteToWholeBlocks) {
+    Screen s;
+    s.reg(0x00, kSprites1D);
+    s.tile16(kObjTiles + 32, pattern16());
+    for (uint32_t i = 1; i < 16; ++i) s.color(256 + i, index_color(i));
+    auto texel = [](int tx, int ty) { return px(index_color(pattern16()[size_t(ty * 8 + tx)])); };
+    s.reg(0x4C, 0x0300);  // sprite blocks 4 wide, 1 high
+    s.sprite(0, 0x1000 | 0, 1, 1);  // 8x8 at x 1: its span ends at 12, not 9
+    SpriteLineEntry entries[kMaxSpritesPerLine];
+    ASSERT_EQ(scan_sprite_line(*s.core, 2, entries), 1);
+    EXPECT_EQ(entries[0].end_x, 12);
+    Row row = s.line(2);
+    EXPECT_EQ(row[0], px(0));
+    for (int x = 1; x < 4; ++x) EXPECT_EQ(row[size_t(x)], texel(0, 2)) << x;  // block 0-3 clamped to column 0
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(row[size_t(x)], texel(3, 2)) << x;
+    for (int x = 8; x < 12; ++x) EXPECT_EQ(row[size_t(x)], texel(7, 2)) << x;
+    EXPECT_EQ(row[12], px(0));
+
+    // An affine sprite's block left of its first visible pixel samples outside it.
+    s.sprite(0, 0x1100, 1 | 2 << 9, 1);
+    s.sprite_matrix(2, 0x100, 0, 0, 0x100);
+    row = s.line(2);
+    for (int x = 1; x < 4; ++x) EXPECT_EQ(row[size_t(x)], px(0)) << x;
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(row[size_t(x)], texel(3, 2)) << x;
+    for (int x = 8; x < 12; ++x) EXPECT_EQ(row[size_t(x)], texel(7, 2)) << x;
+}
+
 TEST(RenderSprites, BitmapModesHideTilesBelowFiveHundredTwelve) {
     Screen s;
     s.reg(0x00, 0x1043);

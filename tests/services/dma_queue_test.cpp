@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/heap.h"
 #include "support/guest_builder.h"
 
 namespace pn {
@@ -90,6 +91,31 @@ TEST_F(DmaQueue, DeferredCommandsFillTheRingWordByWord) {
     EXPECT_EQ(core->read32(kDeferredRing + 4 * 127), 0x22u);
     EXPECT_EQ(core->read32(kDeferredRing), 0x33u);
     EXPECT_EQ(core->read8(kDeferredWrite), 1);
+}
+
+TEST(CompressedRows, RowsLandAStrideApartAndFailuresLeaveTheHeapAsItWas) {
+    test::RomBuilder rom;
+    rom.put_bytes(0x08200000, test::lz77_compress({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    rom.put_bytes(0x08200100, {0x20, 12, 0, 0});  // not the LZ77 type
+    auto core = test::make_hardware_core(rom.bytes());
+    ASSERT_TRUE(init_heap(*core));
+    const uint32_t probe = heap_alloc(*core, 16, false);
+    heap_free(*core, probe);
+
+    ASSERT_TRUE(load_compressed_rows(*core, 0x08200000, 0x6000100, 4, 3, 32));
+    for (uint32_t row = 0; row < 3; ++row)
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(core->read8(0x6000100 + 32 * row + i), 4 * row + i + 1);
+    EXPECT_EQ(core->read8(0x6000104), 0);
+    EXPECT_EQ(heap_alloc(*core, 16, false), probe);  // the block went back
+    heap_free(*core, probe);
+
+    EXPECT_FALSE(load_compressed_rows(*core, 0x08200100, 0x6000400, 4, 3, 32));
+    EXPECT_EQ(core->read8(0x6000400), 0);
+    EXPECT_FALSE(load_compressed_rows(*core, 0x08200000, 0x6000400, 4, 2, 32));  // longer than the rows
+    EXPECT_EQ(core->read8(0x6000400), 0);
+    EXPECT_FALSE(load_compressed_rows(*core, 0x08200000, 0x6000400, 0xFFFF, 0xFFFF, 32));  // no room
+    EXPECT_EQ(heap_alloc(*core, 16, false), probe);
+    EXPECT_FALSE(core->bad_access);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ protected:
     uint8_t state(uint32_t w) { return core->read8(w + kWinState); }
     uint16_t x(uint32_t w) { return core->read16(w + kWinX); }
     const ServiceRunner& runner() { return core->window_runner; }
-    void show_arrow() { core->write8(actors + kActorActive, 1); }
+    void show_arrow() { core->write8(actors + actor::kActive, 1); }
 
     test::RomBuilder rom;
     std::unique_ptr<MachineCore> core;
@@ -383,7 +383,7 @@ TEST_F(Windows, KeyWaitsHoldThePointerOnTheirCode) {
         ASSERT_TRUE(frame()) << int(code);
         EXPECT_EQ(core->read32(w + kWinText), kText) << int(code);
         EXPECT_EQ(x(w), 0) << int(code);
-        EXPECT_EQ(core->read8(actors + kActorActive), 1) << int(code);
+        EXPECT_EQ(core->read8(actors + actor::kActive), 1) << int(code);
         // The key's beep cannot play without a started sound driver.
         EXPECT_FALSE(frame(kA)) << int(code);
         EXPECT_EQ(runner().error, kWindowBroken) << int(code);
@@ -394,7 +394,7 @@ TEST_F(Windows, KeyWaitsHoldThePointerOnTheirCode) {
 TEST_F(Windows, SpeakerWaitLastsWhileItsScriptPlays) {
     const uint32_t speaker = actors + 104 * 5;
     test::GuestWriter(*core).put8(kSpeakerIndex, 5).put32(kSpeakerScript, 0x08700000);
-    core->write8(speaker + kActorActive, 1);
+    core->write8(speaker + actor::kActive, 1);
     core->write32(speaker + 4, 0x08700000);
     const uint32_t w = open();
     text(kText, {0xEF, 1, 0xE1});
@@ -472,20 +472,20 @@ TEST_F(Windows, ScrolledIconsMoveAndDropAboveTheIconLine) {
     core->write32(w + kWinTemplate, test::kTemplateTable);
     core->write8(w + kWinIconMask, 0x03);
     auto actor = [&](uint32_t i) { return actors + 104 * i; };
-    for (uint32_t i = 3; i <= 5; ++i) core->write8(actor(i) + kActorActive, 1);
-    core->write32(actor(3) + kActorHeight, 12u << 16);
-    core->write32(actor(4) + kActorHeight, 30u << 16);
-    core->write32(actor(5) + kActorHeight, 30u << 16);  // active, but not this window's icon
+    for (uint32_t i = 3; i <= 5; ++i) core->write8(actor(i) + actor::kActive, 1);
+    core->write32(actor(3) + actor::kHeight, 12u << 16);
+    core->write32(actor(4) + actor::kHeight, 30u << 16);
+    core->write32(actor(5) + actor::kHeight, 30u << 16);  // active, but not this window's icon
     ASSERT_TRUE(scroll_window_icons(*core, w, true));
-    EXPECT_EQ(core->read8(actor(3) + kActorActive), 0);
-    EXPECT_EQ(core->read32(actor(4) + kActorHeight), 22u << 16);
-    EXPECT_EQ(core->read8(actor(4) + kActorActive), 1);
-    EXPECT_EQ(core->read32(actor(5) + kActorHeight), 30u << 16);
+    EXPECT_EQ(core->read8(actor(3) + actor::kActive), 0);
+    EXPECT_EQ(core->read32(actor(4) + actor::kHeight), 22u << 16);
+    EXPECT_EQ(core->read8(actor(4) + actor::kActive), 1);
+    EXPECT_EQ(core->read32(actor(5) + actor::kHeight), 30u << 16);
     EXPECT_EQ(core->read8(w + kWinIconMask), 0x02);
     ASSERT_TRUE(scroll_window_icons(*core, w, false));
-    EXPECT_EQ(core->read32(actor(4) + kActorHeight), 14u << 16);
+    EXPECT_EQ(core->read32(actor(4) + actor::kHeight), 14u << 16);
     ASSERT_TRUE(hide_window_icons(*core, w));
-    EXPECT_EQ(core->read8(actor(4) + kActorActive), 0);
+    EXPECT_EQ(core->read8(actor(4) + actor::kActive), 0);
     EXPECT_EQ(core->read8(w + kWinIconMask), 0);
 
     core->write8(kActorCount, 7);  // icons need actors 3-7
@@ -521,7 +521,7 @@ TEST_F(Windows, CentredLinesAreMeasured) {
 
 TEST_F(Windows, InsertedTextsReturnToTheMainText) {
     test::GuestWriter guest(*core);
-    guest.put_bytes(kFirstName, {1, 1, 0});  // 0x00 ends like 0xE1
+    guest.put_bytes(kSecondName, {1, 1, 0});  // 0x00 ends like 0xE1
     guest.put8(kByteVariables + 5, 7);
     const uint32_t w = open(16, 4);
     text(kText, {0xE6, 2, 0xF2, 0x83, 5, 0xE1});

@@ -185,4 +185,12 @@ std::unique_ptr<MachineCore> make_hardware_core(const std::vector<uint8_t>& rom)
     return core;
 }
 
+void put_actor_table(MachineCore& core, uint32_t table, uint8_t count) {
+    GuestWriter w(core);
+    for (uint32_t i = 0; i < 104u * count; ++i) w.put8(table + i, 0);
+    w.put32(0x3002D98, table).put8(0x3002DC0, count);
+}
+
+uint32_t actor_at(MachineCore& core, uint32_t actor) { return core.read32(0x3002D98) + 104 * actor; }
+
 }  // namespace pn::test

@@ -85,4 +85,10 @@ std::vector<uint8_t> lz77_compress(const std::vector<uint8_t>& data);
 // refers to the image's bytes: keep `rom` alive while the core is used.
 std::unique_ptr<MachineCore> make_hardware_core(const std::vector<uint8_t>& rom);
 
+// An actor table of `count` zeroed 104-byte records at `table` (table word
+// 0x3002D98, count byte 0x3002DC0).
+void put_actor_table(MachineCore& core, uint32_t table, uint8_t count);
+// Guest address of actor i's record in the table put there.
+uint32_t actor_at(MachineCore& core, uint32_t actor);
+
 }  // namespace pn::test

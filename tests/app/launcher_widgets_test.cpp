@@ -1,0 +1,71 @@
+// The tab and the file browser drawn headless: no window, no renderer, only
+// the user-interface library's frames.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+
+#include "app/file_browser.h"
+#include "app/video_audio_tab.h"
+#include "support/temp_folder.h"
+
+namespace pn {
+namespace {
+
+class HeadlessUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(960, 640);
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    void frame(const std::function<void()>& body) {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::Begin("launcher");
+        body();
+        ImGui::End();
+        ImGui::Render();
+    }
+};
+
+TEST_F(HeadlessUi, TheVideoAndAudioTabDrawsWithoutChangingAnything) {
+    Settings settings = default_settings();
+    const Settings before = settings;
+    AudioOutput audio;
+    int saves = 0;
+    for (int i = 0; i < 3; ++i) frame([&] { draw_video_audio_tab(settings, audio, nullptr, [&] { ++saves; }); });
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(settings, before);
+}
+
+TEST_F(HeadlessUi, TheBrowserStaysOpenUntilTheUserDecides) {
+    test::TempFolder folder;
+    test::write_bytes(folder / "game.gba", {1});
+    auto state = std::make_shared<DialogState>();
+    FileBrowser browser;
+    Settings settings = default_settings();
+    open_file_browser(browser, begin_file_dialog(state, kDialogRom, AppLanguage::English), folder.path());
+    for (int i = 0; i < 4; ++i) {
+        frame([&] { draw_file_browser(browser, settings); });
+        ASSERT_TRUE(file_browser_open(browser)) << "frame " << i;
+        EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    }
+    browser_choose(browser, 0);
+    frame([&] { draw_file_browser(browser, settings); });
+    frame([&] { draw_file_browser(browser, settings); });
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_FALSE(dialog_busy(*state));
+    auto result = take_dialog_result(*state);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->path, folder / "game.gba");
+}
+
+}  // namespace
+}  // namespace pn
