@@ -9,9 +9,11 @@
 #include "services/dma_queue.h"
 #include "services/heap.h"
 #include "services/keypad.h"
+#include "services/sound_driver.h"
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
 #include "support/script_writer.h"
+#include "support/sound_builder.h"
 #include "support/text_fixtures.h"
 
 namespace pn {
@@ -570,6 +572,130 @@ TEST_F(Windows, VariantPrefixesPickTheVariantList) {
     EXPECT_FALSE(frame());
     EXPECT_EQ(runner().error, kWindowBroken);
     EXPECT_EQ(runner().opcode, 0xF1u);
+}
+
+// Windows whose key waits can beep: the sound driver runs over synthetic
+// tables, song 325 being one empty track on player 0.
+class WindowsWithSound : public Windows {
+protected:
+    static constexpr uint32_t kBeepHeader = 0x08780000;
+    void SetUp() override {
+        Windows::SetUp();
+        test::put_sound_driver_tables(rom);
+        test::TrackWriter track(0x08780400);
+        track.end().put(rom);
+        test::put_song(rom, kTextBeepSong, 0, kBeepHeader, 0, 0, 0x08780100, {track.start()});
+        ASSERT_TRUE(init_sound_driver(*core));
+    }
+    bool beeped() { return core->read32(test::SoundLayout::player(0)) == kBeepHeader; }
+    uint32_t arrow() { return actors; }
+};
+
+TEST_F(WindowsWithSound, EndCodeShowsTheArrowThenBeepsAndIdles) {
+    const uint32_t w = open();
+    text(kText, {1, 0xE0});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read8(arrow() + actor::kActive), 1);
+    EXPECT_EQ(core->read8(arrow() + actor::kPlacement), kWindowActorMode);
+    EXPECT_EQ(core->read8(arrow() + actor::kFlags) & 0x0C, 0);
+    EXPECT_EQ(core->read32(arrow() + actor::kScriptBase), 0x088A27C1u);  // no template: the default arrow
+    EXPECT_FALSE(beeped());
+    ASSERT_TRUE(frame(kA));
+    EXPECT_TRUE(beeped());
+    EXPECT_EQ(state(w), kWindowIdle);
+    EXPECT_EQ(core->read8(arrow() + actor::kActive), 0);
+    EXPECT_EQ(core->read32(w + kWinText), kText + 1);  // still on the code
+}
+
+TEST_F(WindowsWithSound, TemplatedArrowStandsAtItsPixels) {
+    test::WindowTemplateFields fields;
+    fields.arrow_x = 100;
+    fields.arrow_y = 50;
+    fields.arrow_script = 0x08790000;
+    test::put_window_template(rom, 1, fields);
+    const uint32_t w = open();
+    core->write32(w + kWinTemplate, test::kTemplateTable + 44);
+    ASSERT_TRUE(show_more_arrow(*core, w));
+    EXPECT_EQ(core->read32(arrow() + actor::kX), (100u << 16) + 0x8000);
+    EXPECT_EQ(core->read32(arrow() + actor::kHeight), (50u << 16) + 0x48000);
+    EXPECT_EQ(core->read32(arrow() + actor::kY), 0u);
+    EXPECT_EQ(core->read32(arrow() + actor::kScriptBase), 0x08790000u);
+}
+
+TEST_F(WindowsWithSound, FullPageScrollsAfterAKey) {
+    const uint32_t w = open(4, 4, 0, 1, 0, 0);
+    text(kText, {1, 0xE2, 1, 0xE2, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read16(w + kWinLine), 1);
+    EXPECT_EQ(core->read8(w + kWinPageLines), 0);
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read16(w + kWinLine), 1);  // page full: waiting
+    EXPECT_EQ(core->read8(arrow() + actor::kActive), 1);
+    ASSERT_TRUE(frame(kA));
+    EXPECT_TRUE(beeped());
+    EXPECT_EQ(state(w), kWindowScrollWait);
+    EXPECT_EQ(core->read8(arrow() + actor::kActive), 0);
+    EXPECT_EQ(core->read8(w + kWinPageLines), 1);
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read16(w + kWinScrolls), 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(state(w), kWindowIdle);
+}
+
+TEST_F(WindowsWithSound, NewPageClearsTheWindowAfterAKey) {
+    const uint32_t w = open(8, 4, 0, 1, 0, 1);
+    text(kText, {1, 0xEE, 1, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    clear_queue();
+    ASSERT_TRUE(frame(kA));
+    EXPECT_EQ(core->read32(w + kWinText), kText + 2);
+    EXPECT_EQ(x(w), 0);
+    EXPECT_EQ(core->read8(w + kWinScrollLine), 1);
+    const std::vector<Entry> q = queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].destination, kVram);
+    EXPECT_EQ(q[0].bytes, 8u * 4 * 32);
+    EXPECT_EQ(core->read32(q[0].source & 0x7FFFFFFF), 0x44444444u);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(state(w), kWindowIdle);
+}
+
+TEST_F(Windows, InlineIconsUseActorsThreeToSeven) {
+    test::WindowTemplateFields fields;
+    fields.icon_x = 2;
+    fields.icon_y = -3;
+    test::put_window_template(rom, 0, fields);
+    rom.put32(0x0858E788 + 4 * (5 * 2 + 0), 0x08791000).put32(0x0858E788 + 4 * (5 * 2 + 1), 0x08791100);
+    const uint32_t w = open();
+    core->write32(w + kWinTemplate, test::kTemplateTable);
+    core->write8(actors + 104 * 3 + actor::kActive, 1);  // already in use
+    text(kText, {1, 0xF5, 2, 0xF5, 2, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText));
+    ASSERT_TRUE(frame());
+    const uint32_t first = actors + 104 * 4;
+    const uint32_t second = actors + 104 * 5;
+    EXPECT_EQ(core->read8(w + kWinIconMask), 0x06);
+    EXPECT_EQ(core->read32(first + actor::kScriptBase), 0x08791100u);  // icon slot 1 of kind 2
+    EXPECT_EQ(core->read32(first + actor::kX), ((2u + 5) << 16) + 0x8000);
+    EXPECT_EQ(core->read32(first + actor::kHeight), uint32_t(-3 << 16) + 0x8000);
+    EXPECT_EQ(core->read8(first + actor::kPlacement), kWindowActorMode);
+    EXPECT_EQ(core->read32(second + actor::kX), ((2u + 21) << 16) + 0x8000);
+    EXPECT_EQ(x(w), 37);
+
+    // With all five icon actors busy the icon is left out and the text goes on.
+    for (uint32_t i = 3; i <= 7; ++i) core->write8(actors + 104 * i + actor::kActive, 1);
+    text(kText + 0x10, {0xF5, 2, 0xE1});
+    ASSERT_TRUE(start_window_text(*core, w, kText + 0x10));
+    core->write16(w + kWinX, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(state(w), kWindowIdle);
+    EXPECT_EQ(x(w), 16);
+    EXPECT_EQ(core->read8(actors + 104 * 8 + actor::kActive), 0);
 }
 
 TEST(NumberCodes, FormatsPadAndTruncate) {
