@@ -1,11 +1,13 @@
 // The event-script opcode switch. Built so far: fetch, the yield and wait
 // opcodes, jumps, calls and returns, routine calls by guest address,
-// expressions, and the variable set and compare-jump opcodes. Every other opcode answers the unknown-opcode error
+// expressions, the variable set and compare-jump opcodes and the thread start.
+// Every other opcode answers the unknown-opcode error
 // until its native version exists.
 #include "engine/dispatch.h"
 #include "engine/event_script.h"
 #include "engine/expressions.h"
 #include "engine/game_variables.h"
+#include "engine/script_threads.h"
 #include "machine/machine_core.h"
 
 namespace pn {
@@ -118,6 +120,17 @@ OpcodeOutcome compare_jump(MachineCore& core, uint32_t opcode, uint32_t pc) {
     return kOk;
 }
 
+// Opcode 38: start (or, with a script of -1, free) a thread slot.
+OpcodeOutcome start_thread(MachineCore& core, uint32_t pc) {
+    const uint32_t slot = core.read8(pc);
+    uint32_t script = resolved_operand(core, pc + 1, 0);
+    if (script == 0xFFFFFFFFu) script = 0;
+    if (!start_script_thread(core, slot, script)) return fail(kScriptOperationFailed, pc);
+    end_opcode_advance(core, 5);
+    set_yield(core);
+    return kOk;
+}
+
 }  // namespace
 
 OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint32_t opcode, uint32_t pc) {
@@ -143,6 +156,7 @@ OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint
     case 31: return return_from_call(core);
     case 34: return expression(core, pc, false);
     case 35: return expression(core, pc, true);
+    case 38: return start_thread(core, pc);
     case 39:
         core.write8(kNoYieldFlag, 0);
         core.write32(kScriptPc, 0);

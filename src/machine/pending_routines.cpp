@@ -12,7 +12,6 @@
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
 #include "engine/screen_effects.h"
-#include "engine/script_threads.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
@@ -22,8 +21,6 @@
 namespace pn {
 
 // --- engine: event scripts, threads, scenes, actors, layers, effects
-
-bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
