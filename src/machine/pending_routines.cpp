@@ -16,6 +16,7 @@
 #include "scenes/race_scene.h"
 #include "services/field_movement.h"
 #include "services/message_windows.h"
+#include "services/text_printer.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -26,15 +27,36 @@ bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return fal
 
 bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
+bool set_actor_script(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool start_background_script_checked(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
+
+bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
+
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
 // --- services: field movement
 
 bool update_partner_follow(MachineCore&) { return false; }
 
+bool set_standing_animations(MachineCore&, uint32_t) { return false; }
+
 // --- services: message windows
 
 bool run_message_windows(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+uint32_t create_message_window(MachineCore&) { return 0; }
+
+bool init_message_window(MachineCore&, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint32_t,
+                         uint32_t) {
+    return false;
+}
+
+bool start_window_text(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool destroy_message_window(MachineCore&, uint32_t) { return false; }
+
+uint32_t copy_capitalized_string(MachineCore&, uint32_t, uint32_t) { return 0; }
 
 // --- services: H-blank and V-count effects
 
