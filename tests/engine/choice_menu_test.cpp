@@ -25,6 +25,8 @@
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
 #include "support/script_writer.h"
+#include "support/sound_builder.h"
+#include "services/sound_driver.h"
 
 namespace pn {
 namespace {
@@ -40,9 +42,10 @@ constexpr uint32_t kTextRefs = 0x08911000;
 constexpr uint32_t kConditions = 0x02002000;   // condition lists, 32 bytes apart
 constexpr uint32_t kOptionLists = 0x08921000;
 constexpr uint32_t kScript = 0x02000100;
-constexpr uint32_t kBackgroundArea = 0x02030000;
-constexpr uint32_t kEffectArea = 0x02030200;
-constexpr uint32_t kActorArea = 0x02031000;
+constexpr uint32_t kBackgroundArea = 0x02001000;  // below the heap and the sound players
+constexpr uint32_t kEffectArea = 0x02001200;
+constexpr uint32_t kActorArea = 0x02001400;
+constexpr uint32_t kSongHeaders = 0x08700000;      // song s at + 0x40 s, all on player 0
 constexpr uint32_t kOpenScript = 0x08930000, kCloseScript = 0x08930010, kRedrawScript = 0x08930020,
                    kEffectScript = 0x08930030;
 
@@ -95,6 +98,10 @@ struct MenuImage {
         // An option list naming ids 1-9, and one with the name id 90 first.
         rom.put_bytes(kOptionLists, {1, 2, 3, 4, 5, 6, 7, 8, 9});
         rom.put_bytes(kOptionLists + 16, {90, 2, 3});
+        // The menu's sounds as silent songs on player 0.
+        test::put_sound_driver_tables(rom);
+        for (uint32_t song : {kMenuOpenSound, kCursorMoveSound, kConfirmSound, kCancelSound, kCancelRefusedSound})
+            test::put_song(rom, song, 0, kSongHeaders + 0x40 * song, 0, 0, 0x08700100, {});
     }
 };
 
@@ -109,6 +116,7 @@ protected:
     void SetUp() override {
         core_ = test::make_hardware_core(image_->rom.bytes());
         init_script_runner(runner(), core(), nullptr, 0);
+        ASSERT_TRUE(init_sound_driver(core()));
         init_heap(core());
         init_window_list(core());
         reset_key_repeat(core());
@@ -171,6 +179,12 @@ protected:
         return run_event_script(core(), runner(), 4096);
     }
     bool menu_finished() { return read_halfword_variable(core(), 40) == 0xD0E; }
+
+    // The menu sound started last (0 for none).
+    uint32_t last_sound() {
+        const uint32_t header = core().read32(test::SoundLayout::player(0));
+        return header >= kSongHeaders ? (header - kSongHeaders) / 0x40 : 0;
+    }
 
     void set_channel_busy(bool busy) { core().write8(kBackgroundArea + 56, busy ? 0x08 : 0); }
     uint16_t state() { return core().read16(kMenuState); }
@@ -352,18 +366,19 @@ TEST_F(ChoiceMenu, MovesThatCannotHappenChangeNothing) {
         std::vector<uint32_t> options;
         std::vector<bool> dimmed;
         uint8_t column, row, layout_shown;
+        uint32_t sound;
     };
     // Layout for 4 shown options: two columns, two rows; for 3: one column of three.
     const Case cases[] = {
-        {"right in the last column", 0x10, {1, 2, 3, 4}, {}, 1, 0, 4},
-        {"left in the first column", 0x20, {1, 2, 3, 4}, {}, 0, 1, 4},
-        {"up in the first row", 0x40, {1, 2, 3, 4}, {}, 1, 0, 4},
-        {"down in the last row", 0x80, {1, 2, 3, 4}, {}, 0, 1, 4},
-        {"down onto dimmed rows only", 0x80, {1, 2, 3}, {false, true, true}, 0, 0, 3},
-        {"up onto a dimmed row only", 0x40, {1, 2, 3}, {true, false, false}, 0, 1, 3},
-        {"right blocked, left not counted", 0x30, {1, 2, 3, 4}, {}, 1, 0, 4},
-        {"B with cancel refused", 0x02, {1, 2, 3}, {}, 0, 2, 3},
-        {"no keys", 0, {1, 2, 3}, {}, 0, 1, 3},
+        {"right in the last column", 0x10, {1, 2, 3, 4}, {}, 1, 0, 4, 0},
+        {"left in the first column", 0x20, {1, 2, 3, 4}, {}, 0, 1, 4, 0},
+        {"up in the first row", 0x40, {1, 2, 3, 4}, {}, 1, 0, 4, 0},
+        {"down in the last row", 0x80, {1, 2, 3, 4}, {}, 0, 1, 4, 0},
+        {"down onto dimmed rows only", 0x80, {1, 2, 3}, {false, true, true}, 0, 0, 3, 0},
+        {"up onto a dimmed row only", 0x40, {1, 2, 3}, {true, false, false}, 0, 1, 3, 0},
+        {"right blocked, left not counted", 0x30, {1, 2, 3, 4}, {}, 1, 0, 4, 0},
+        {"B with cancel refused", 0x02, {1, 2, 3}, {}, 0, 2, 3, kCancelRefusedSound},
+        {"no keys", 0, {1, 2, 3}, {}, 0, 1, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,6 +397,7 @@ TEST_F(ChoiceMenu, MovesThatCannotHappenChangeNothing) {
         // Not redrawn: the option map keeps its palettes.
         EXPECT_EQ(core().read16(kOptionMap), 0x0003u);
         EXPECT_EQ(core().read16(kOptionMap + 2), 0x1007u);
+        EXPECT_EQ(last_sound(), c.sound);
     }
 }
 
@@ -425,6 +441,7 @@ TEST_F(ChoiceMenu, CancelWithoutValueClosesWithResultZero) {
         EXPECT_EQ(core().read32(kScriptPc), pc);
         EXPECT_EQ(column(), 0);  // the cursor stays
         EXPECT_EQ(row(), 1);
+        EXPECT_EQ(last_sound(), kCancelSound);
     }
 }
 
@@ -505,6 +522,7 @@ TEST_F(ChoiceMenuFlow, ConfirmTakesTheShownOptionsNumber) {
     menu_script(0, kMenuKeepAnimations, 0, 0, 4, kOptionLists, conditions({true, false, true, true}));
     ASSERT_TRUE(frame());
     EXPECT_EQ(state(), 1u);
+    EXPECT_EQ(last_sound(), kMenuOpenSound);
     EXPECT_EQ(core().read8(kBackgroundArea + 56) & 0x7F, 0x08);  // opening script on layer 3
     EXPECT_EQ(core().read32(kEffectArea + 24), kEffectScript);
     EXPECT_EQ(core().read8(kEffectArea), 1u);
@@ -524,10 +542,12 @@ TEST_F(ChoiceMenuFlow, ConfirmTakesTheShownOptionsNumber) {
 
     ASSERT_TRUE(frame(0x80));  // Down
     EXPECT_EQ(row(), 1);
+    EXPECT_EQ(last_sound(), kCursorMoveSound);
     ASSERT_TRUE(frame(0x00));
     ASSERT_TRUE(frame(0x01));  // A
     EXPECT_EQ(read_result_word(core()), 3u);
     EXPECT_EQ(state(), 3u);
+    EXPECT_EQ(last_sound(), kConfirmSound);
     EXPECT_EQ(core().read8(actor(0) + 96), 0u);
     for (uint32_t k = 0; k < kChoiceSlotCount; ++k) EXPECT_EQ(slot(k, kChoiceOption), 0u);
     EXPECT_EQ(core().read16(kKeyRepeatDelay), 90u);
@@ -609,6 +629,7 @@ TEST_F(ChoiceMenuFlow, CancelJumpsToTheCancelOptionForEightFrames) {
     EXPECT_EQ(state(), 5u);
     EXPECT_EQ(read_result_word(core()), 2u);
     EXPECT_EQ(row(), 1);
+    EXPECT_EQ(last_sound(), kCancelSound);
     for (int f = 0; f < 7; ++f) {
         ASSERT_TRUE(frame());
         EXPECT_EQ(state(), 5u);
