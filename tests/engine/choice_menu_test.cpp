@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/actors.h"
@@ -22,11 +21,11 @@
 #include "services/heap.h"
 #include "services/keypad.h"
 #include "services/message_windows.h"
+#include "services/sound_driver.h"
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
 #include "support/script_writer.h"
 #include "support/sound_builder.h"
-#include "services/sound_driver.h"
 
 namespace pn {
 namespace {
@@ -56,7 +55,8 @@ struct LayoutSpec {
     uint8_t columns, rows, width;
 };
 
-// Layouts by shown count: 1-2: one column of two; 3: one column of three;
+// Layouts by shown count: 1-2: one column of two; 3: one column of three
+// with the default menu effect;
 // 4: two by two; 5: no columns; 6: two by three, wide; 7: none; 8: twelve
 // cells; 9: three by three.
 constexpr LayoutSpec kLayoutSpecs[9] = {{1, 2, 6}, {1, 2, 6}, {1, 3, 6}, {2, 2, 6}, {0, 3, 6},
@@ -77,7 +77,7 @@ struct MenuImage {
             // Set 1 is all placeholders except a two-by-two grid for three options.
             rom.put32(kLayoutList1 + 4 * (n - 1), n == 3 ? kSquareLayout : 0x08900F00 + n);
             rom.put32(a + kLayoutOpenScript, kOpenScript).put32(a + kLayoutCloseScript, kCloseScript);
-            rom.put32(a + kLayoutEffectScript, n == 4 ? 0 : kEffectScript).put32(a + kLayoutRedrawScript, kRedrawScript);
+            rom.put32(a + kLayoutEffectScript, n == 3 ? 0 : kEffectScript).put32(a + kLayoutRedrawScript, kRedrawScript);
             rom.put8(a + kLayoutColumns, l.columns).put8(a + kLayoutRows, l.rows).put8(a + kLayoutOptionWidth, l.width);
             rom.put8(a + kLayoutTextX, 4).put8(a + kLayoutCursorX, 12).put8(a + kLayoutCursorY, 40);
         }
@@ -524,7 +524,7 @@ TEST_F(ChoiceMenuFlow, ConfirmTakesTheShownOptionsNumber) {
     EXPECT_EQ(state(), 1u);
     EXPECT_EQ(last_sound(), kMenuOpenSound);
     EXPECT_EQ(core().read8(kBackgroundArea + 56) & 0x7F, 0x08);  // opening script on layer 3
-    EXPECT_EQ(core().read32(kEffectArea + 24), kEffectScript);
+    EXPECT_EQ(core().read32(kEffectArea + 24), kDefaultMenuEffect);
     EXPECT_EQ(core().read8(kEffectArea), 1u);
     EXPECT_EQ(core().read16(kKeyRepeatDelay), 30u);
     EXPECT_EQ(core().read16(kKeyRepeatRate), 8u);
