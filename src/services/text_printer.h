@@ -10,5 +10,7 @@ struct MachineCore;
 // `width` tiles wide and two tiles high; false for a null buffer, a failed
 // scratch allocation or a bad access.
 bool draw_glyph(MachineCore& core, uint32_t glyph, uint32_t buffer, uint32_t width, uint32_t x, uint32_t colour);
+// Copies a text into capital scratch slot `slot` with its first letter raised; the slot's address.
+uint32_t copy_capitalized_string(MachineCore& core, uint32_t text, uint32_t slot);
 
 }  // namespace pn
