@@ -11,7 +11,6 @@
 #include "engine/background_scripts.h"
 #include "engine/event_script.h"
 #include "engine/screen_effects.h"
-#include "engine/script_threads.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
 #include "services/collision_map.h"
@@ -22,11 +21,11 @@ namespace pn {
 
 // --- engine: event scripts, threads, scenes, actors, layers, effects
 
-bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
-
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
 bool start_background_script(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
+
+bool start_background_script_checked(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
@@ -49,6 +48,7 @@ bool update_height_by_region(MachineCore&, uint32_t) { return false; }
 // --- services: collision map
 
 uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+bool set_standing_animations(MachineCore&, uint32_t) { return false; }
 
 // --- services: H-blank and V-count effects
 

@@ -8,6 +8,8 @@ struct ScriptRunner;
 struct ServiceRunner;
 
 bool update_partner_follow(MachineCore& core);
+// which: 0 the player, else the partner.
+bool set_standing_animations(MachineCore& core, uint32_t which);
 
 bool restore_party_x(MachineCore& core);
 bool slide_party_actor_x(MachineCore& core, uint32_t direction_address);

@@ -44,6 +44,8 @@ bool measure_text_width(MachineCore& core, uint32_t text, bool second_font, bool
                         uint32_t depth, uint32_t& budget);
 void set_text_variant(MachineCore& core, uint32_t window, uint8_t variant);
 bool lookup_table_string(MachineCore& core, uint8_t code, uint8_t index, uint32_t& text);
+// Copies a text into capital scratch slot `slot` with its first letter
+// raised; the slot's address, or 0 after a bad access.
 uint32_t copy_capitalized_string(MachineCore& core, uint32_t text, uint32_t slot);
 void format_number_codes(MachineCore& core, uint8_t format, uint16_t value);
 bool show_inline_icon(MachineCore& core, uint32_t window, uint8_t kind);
