@@ -18,9 +18,6 @@ namespace pn {
 
 namespace {
 
-constexpr uint32_t kChannelArea = 0x03002E08;
-constexpr uint32_t kChannelCount = 0x03002C80;
-constexpr uint32_t kChannelSize = 80;
 constexpr uint32_t kChannelLayerMask = 56;
 constexpr uint8_t kWindowLayerMask = 0x88;
 constexpr uint32_t kMapRowBytes = 64;
@@ -43,7 +40,7 @@ bool ok(const MachineCore& core) { return !core.bad_access; }
 
 bool usable(uint32_t window) { return window != 0 && window != kWindowSentinel; }
 
-// Finds the link word that points at `window`, walking at most the limit.
+// Whether `window` is in the list, walking at most the limit.
 bool window_in_list(MachineCore& core, uint32_t window) {
     uint32_t w = core.read32(kWindowListHead);
     for (uint32_t steps = 0; steps < kWindowWalkLimit; ++steps) {
@@ -58,7 +55,7 @@ void finish_opcode(MachineCore& core, uint32_t length) { end_opcode_advance(core
 
 void yield_script(MachineCore& core) { core.write8(kYieldFlag, 1); }
 
-uint32_t channel_record(MachineCore& core, uint32_t n) { return core.read32(kChannelArea) + kChannelSize * n; }
+uint32_t channel_record(MachineCore& core, uint32_t n) { return core.read32(kBackgroundChannels) + kBackgroundChannelSize * n; }
 
 bool channel_busy(MachineCore& core, uint32_t n) {
     return core.read8(channel_record(core, n) + kChannelLayerMask) != 0;
@@ -484,7 +481,7 @@ bool run_window_opcode(MachineCore& core, uint32_t opcode, uint32_t arguments) {
     case 25:
     case 26:
     case 27: {
-        if (n >= core.read8(kChannelCount) || core.read32(kChannelArea) == 0) return false;
+        if (n >= core.read8(kBackgroundChannelCount) || core.read32(kBackgroundChannels) == 0) return false;
         const uint32_t tpl = kWindowTemplates + kWindowTemplateSize * core.read8(kSlotTemplates + n);
         if (opcode == 25) return open_or_close(core, n, core.read8(arguments + 1), tpl);
         return print_in_slot(core, opcode, n, arguments, tpl);
