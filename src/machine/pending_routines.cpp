@@ -25,8 +25,6 @@ namespace pn {
 
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
-bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
 bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
