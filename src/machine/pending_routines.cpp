@@ -27,8 +27,6 @@ bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_actors(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
-bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
 // --- services: field movement
 
 bool update_partner_follow(MachineCore&) { return false; }
@@ -36,12 +34,6 @@ bool update_partner_follow(MachineCore&) { return false; }
 // --- services: message windows
 
 bool run_message_windows(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-// --- services: H-blank and V-count effects
-
-bool service_hblank(MachineCore&) { return false; }
-
-bool service_vcount(MachineCore&) { return false; }
 
 // --- scenes: the race scene's per-frame step
 
