@@ -219,6 +219,26 @@ TEST_F(ScreenEffects, MosaicOnMarksLayersAndActiveActors) {
     EXPECT_EQ(core->read8(kShadowMosaicLayers), 0x25);
 }
 
+TEST_F(ScreenEffects, MosaicRampStepsTheSizes) {
+    test::ScriptWriter s(kScript);
+    s.op(0x9E).u8(0xA0).u8(1).u8(2).u8(0).u8(0).u8(0).u8(32).u8(16);
+    marker(s);
+    start(s);
+    ASSERT_TRUE(frame());  // set up; the period starts counting
+    EXPECT_EQ(core->read8(channel(0) + E::kState), 0xA0);
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read8(kShadowMosaicSizes), 16);
+    EXPECT_EQ(core->read8(kShadowMosaicSizes + 1), 8);
+    EXPECT_EQ(core->read8(kShadowMosaicSizes + 2), 0);  // sprites untouched for part 0
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->read8(kShadowMosaicSizes), 32);
+    EXPECT_EQ(core->read8(kShadowMosaicSizes + 1), 16);
+    EXPECT_EQ(core->read8(channel(0) + E::kState), 1);
+    EXPECT_EQ(frames_until_marker(1), 1);
+}
+
 TEST_F(ScreenEffects, WindowRegistersAndEnables) {
     core->write16(kShadowDispcnt, 0x1180);
     core->write32(kShadowDirty, 0);
