@@ -8,30 +8,12 @@
 // Interim answers kept elsewhere:
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
-#include "engine/background_scripts.h"
-#include "engine/event_script.h"
-#include "engine/screen_effects.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
 #include "services/collision_map.h"
 #include "services/field_movement.h"
-#include "services/window_effects.h"
 
 namespace pn {
-
-// --- engine: event scripts, threads, scenes, actors, layers, effects
-
-bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-bool start_background_script(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
-
-bool start_background_script_checked(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
-
-bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
-
-bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
-
-bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
 
 // --- services: field movement
 
@@ -49,12 +31,6 @@ bool update_height_by_region(MachineCore&, uint32_t) { return false; }
 
 uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 bool set_standing_animations(MachineCore&, uint32_t) { return false; }
-
-// --- services: H-blank and V-count effects
-
-bool service_hblank(MachineCore&) { return false; }
-
-bool service_vcount(MachineCore&) { return false; }
 
 // --- scenes: the race scene's per-frame step
 
