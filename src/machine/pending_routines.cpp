@@ -28,6 +28,8 @@ bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
+bool start_background_script(MachineCore&, uint32_t, uint32_t, uint32_t) { return false; }
+
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
 bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
