@@ -3,6 +3,7 @@
 #include "cue_fixture.h"
 #include "cues/cue_dispatch.h"
 #include "engine/game_variables.h"
+#include "services/sound_driver.h"
 #include "support/pending_services.h"
 
 namespace pn {
@@ -173,6 +174,24 @@ TEST_F(Cues8067, Variable130PicksTheSide) {
         EXPECT_EQ(parent_of(c.prop), c.side);
         EXPECT_EQ(active_of(c.pair_hidden), 0);
         EXPECT_EQ(core->read32(kEffectArea + 44 * 4 + 24), 0x88E1330u);
+    }
+}
+
+TEST_F(Cues8067, MusicVolumeRowsSetEveryPlayingTrack) {
+    constexpr uint32_t kPlayer0 = 0x30050A0, kTracks = 0x2010000;
+    test::GuestWriter(*core).put32(kPlayer0 + 52, kSoundIdentIdle).put8(kPlayer0 + 8, 2).put32(kPlayer0 + 44, kTracks);
+    const struct {
+        uint32_t key;
+        uint8_t volume;  // the track's volume byte: value / 4
+    } cases[] = {{0x806A20C, 0}, {0x806A224, 16}, {0x806A23C, 64}};
+    for (const auto& c : cases) {
+        core->write8(kTracks, 0x80);
+        core->write8(kTracks + 80, 0x80);
+        core->write8(kTracks + 19, 99);
+        core->write8(kTracks + 80 + 19, 99);
+        ASSERT_EQ(run_cue_routine_8067(*core, c.key), kDone) << std::hex << c.key;
+        EXPECT_EQ(core->read8(kTracks + 19), c.volume) << std::hex << c.key;
+        EXPECT_EQ(core->read8(kTracks + 80 + 19), c.volume) << std::hex << c.key;
     }
 }
 
