@@ -195,6 +195,16 @@ TEST_F(Cues8067, MusicVolumeRowsSetEveryPlayingTrack) {
     }
 }
 
+TEST_F(Cues8067, BackgroundRowStartsChannel4KeepingTheTransforms) {
+    if (!test::background_start_built()) GTEST_SKIP() << "background scripts not built yet";
+    constexpr uint32_t kChannels = 0x2019000, kChannel4 = kChannels + 80 * 4;
+    test::GuestWriter(*core).put32(0x3002E08, kChannels).put8(0x3002C80, 8).put32(kChannel4 + 8, 0x1234);
+    ASSERT_EQ(run_cue_routine_8067(*core, 0x806A1F4), kDone);
+    EXPECT_EQ(core->read32(kChannel4 + 20), 0x88EC613u);
+    EXPECT_EQ(core->read8(kChannel4 + 56), 0x04);
+    EXPECT_EQ(core->read32(kChannel4 + 8), 0u) << "the channel starts cleared";
+}
+
 // --- Module 0x8084.
 
 class Cues8084 : public CueScene {};
