@@ -4,7 +4,6 @@
 // their routines stops with its runner's error for a routine that is not
 // ported, exactly as for any address no dispatcher knows. When a module's
 // dispatcher is built, its entry here is deleted.
-#include "cues/cue_dispatch.h"
 #include "engine/actor_commands.h"
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
@@ -101,12 +100,6 @@ DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNo
 DispatchResult run_pending_list_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_rank_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_cue_routine_80cc(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_cue_script_routine_80cc(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_general_cue_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
