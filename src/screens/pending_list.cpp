@@ -43,6 +43,7 @@ constexpr uint32_t kSingleNameRefs = 0x85CBF90;   // u32 per kind -> TextRef tab
 constexpr uint32_t kPluralNameRefs = 0x85CBFA0;   // the same for other counts
 constexpr uint32_t kItemRecords = 0x858D0D8;      // 20 bytes per item, +5 count limit
 constexpr uint32_t kItemRecordSize = 20;
+constexpr uint32_t kIngredientCounts = 0x201CC20;  // one byte per ingredient item
 constexpr uint32_t kInventoryItems = 32;
 constexpr uint8_t kNoCount = 255;
 
@@ -193,7 +194,7 @@ bool deliver_text(MachineCore& core, uint32_t index) {
 
 bool deliver_item(MachineCore& core, uint32_t index) {
     // Only items 0-31 have a count; the others are always new.
-    const uint32_t count_address = kInventoryCounts + index;
+    const uint32_t count_address = kIngredientCounts + index;
     const bool counted = index < kInventoryItems;
     const uint8_t count = counted ? core.read8(count_address) : kNoCount;
     write_flag(core, kFlagNewItem, count == kNoCount);

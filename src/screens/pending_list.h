@@ -15,7 +15,6 @@ inline constexpr uint32_t kPendingDescriptors = 0x858CFE8;  // u16, 4 bytes per 
 inline constexpr uint32_t kPendingThingTables = 0x858F25C;  // u32 per kind -> record addresses
 inline constexpr uint32_t kPendingTextBuffer = 0x3003CE0;   // 32 codes
 inline constexpr uint32_t kPendingTextBytes = 32;
-inline constexpr uint32_t kInventoryCounts = 0x201CC20;     // one byte per ingredient item 0-31
 
 // Slot halfword: bits 0-6 id, bits 7-11 counter (0 = unused).
 constexpr uint32_t pending_slot_id(uint16_t slot) { return slot & 0x7F; }

@@ -21,6 +21,7 @@ constexpr uint32_t kActors = 0x2014000;
 constexpr uint32_t kFiled = 0x2010000;  // pointer register 1
 constexpr uint32_t kLanguage = 0x200460B;
 constexpr uint32_t kResult = 0x3001FBC;
+constexpr uint32_t kInventoryCounts = 0x201CC20;
 constexpr uint32_t kCountTemplate = 0x8400000;
 constexpr uint32_t kThingTables = 0x8500000;  // 0x100 per kind
 constexpr uint32_t kTexts = 0x8700000;
