@@ -138,7 +138,8 @@ DispatchResult browse(MachineCore& core, int32_t start, int32_t direction) {
         if (core.bad_access) return kFailed;
         if (found) {
             set_cursor(core, c);
-            write_result_word(core, uint16_t(descriptor_category(pending_descriptor(core, pending_slot_id(slot_value(core, uint32_t(c)))))));
+            const uint16_t d = pending_descriptor(core, pending_slot_id(slot_value(core, uint32_t(c))));
+            write_result_word(core, uint16_t(descriptor_category(d)));
             return answer(core);
         }
     }

@@ -71,7 +71,9 @@ DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !c
 int32_t points(MachineCore& core) { return read_halfword_variable(core, kRankPointsVariable); }
 uint32_t rank(MachineCore& core) { return read_halfword_variable(core, kRankVariable); }
 uint32_t frames(MachineCore& core) { return read_halfword_variable(core, kRankFrameCounterVariable); }
-void set_frames(MachineCore& core, uint32_t t) { write_halfword_variable(core, kRankFrameCounterVariable, uint16_t(t)); }
+void set_frames(MachineCore& core, uint32_t t) {
+    write_halfword_variable(core, kRankFrameCounterVariable, uint16_t(t));
+}
 void set_state(MachineCore& core, uint8_t s) { write_byte_variable(core, kRankStateVariable, s); }
 
 // The points marker shows once the points (doubled, as a byte) pass 15.
@@ -99,7 +101,9 @@ uint32_t script_base(MachineCore& core, uint32_t actor) {
     return core.read32(actor_address(core, actor) + actor::kScriptBase);
 }
 
-uint32_t digit_halfword(uint32_t frame, uint32_t digit) { return kRunDigitFrames + kDigitFrameSize * frame + 6 + 6 * digit; }
+uint32_t digit_halfword(uint32_t frame, uint32_t digit) {
+    return kRunDigitFrames + kDigitFrameSize * frame + 6 + 6 * digit;
+}
 
 void set_digit_palettes(MachineCore& core) {
     const uint16_t palette = read_byte_variable(core, kDigitFrameVariable) != 0 ? 0xF000 : 0;
@@ -328,7 +332,8 @@ bool place_rank_ladder(MachineCore& core) {
              clear_rank_actor(core, kLadderMiddle);
     } else if (p == 4) {
         core.write16(kWin1V, 0);
-        ok = spawn(core, kLadderBottom, kLadderX, 128, 0x88F7DD9) && spawn(core, kLadderTop, kLadderX, 120, 0x88F7E24) &&
+        ok = spawn(core, kLadderBottom, kLadderX, 128, 0x88F7DD9) &&
+             spawn(core, kLadderTop, kLadderX, 120, 0x88F7E24) &&
              spawn(core, kLadderMiddle, kLadderX, 128, 0x88F7DAA);
     } else if (p <= 52) {
         if (p >= 5) core.write16(kWin1V, uint16_t(0x8882 - 0x200 * p));

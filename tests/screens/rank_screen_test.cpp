@@ -181,7 +181,8 @@ TEST_F(RankScreen, TheLadderFollowsThePoints) {
         SCOPED_TRACE(c.points);
         reset();
         core->set_io16(0x46, 0x1111);
-        for (uint32_t i : {0u, 25u, 26u, 27u}) test::GuestWriter(*core).put8(actor(i) + 96, 1).put32(actor(i) + 4, 0x1234);
+        for (uint32_t i : {0u, 25u, 26u, 27u})
+            test::GuestWriter(*core).put8(actor(i) + 96, 1).put32(actor(i) + 4, 0x1234);
         set_points(c.points);
         set_rank(2);
         ASSERT_EQ(call(kLadder), kDone);
@@ -318,7 +319,9 @@ TEST_F(RankScreen, StartingPicksTheClimb) {
         uint16_t points;
         uint8_t next;
     };
-    const Case cases[] = {{4, kRankClimb}, {20, kRankClimb}, {51, kRankClimb}, {52, kRankClimbToTop}, {0, kRankFirstClimb}};
+    const Case cases[] = {
+        {4, kRankClimb}, {20, kRankClimb}, {51, kRankClimb}, {52, kRankClimbToTop}, {0, kRankFirstClimb},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
         reset();
