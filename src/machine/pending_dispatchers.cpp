@@ -73,10 +73,6 @@ DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNot
 
 DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
 
-DispatchResult run_rank_screen_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_pending_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -97,9 +93,6 @@ DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; 
 
 DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
-DispatchResult run_pending_list_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_rank_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
