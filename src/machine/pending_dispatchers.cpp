@@ -121,10 +121,6 @@ DispatchResult run_actor_command_text_routine(MachineCore&, uint32_t) { return k
 
 DispatchResult dispatch_effect_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_inline_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_inline_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_own_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 }  // namespace pn

@@ -9,6 +9,7 @@
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
 #include "engine/background_scripts.h"
+#include "engine/choice_menu.h"
 #include "engine/event_script.h"
 #include "engine/screen_effects.h"
 #include "engine/script_threads.h"
@@ -19,6 +20,7 @@
 #include "services/message_windows.h"
 #include "services/text_printer.h"
 #include "services/window_effects.h"
+#include "screens/screen_dispatch.h"
 
 namespace pn {
 
@@ -27,6 +29,12 @@ namespace pn {
 bool run_script_threads(MachineCore&, ScriptRunner&, uint32_t) { return false; }
 
 bool run_background_scripts(MachineCore&, ServiceRunner&, uint32_t) { return false; }
+
+bool start_background_script(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
+
+bool start_background_script_checked(MachineCore&, uint32_t, uint8_t, uint32_t) { return false; }
+
+bool close_open_choice_menu(MachineCore&) { return false; }
 
 bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; }
 
@@ -45,6 +53,14 @@ bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
 bool set_glide_velocity(MachineCore&) { return false; }
 
 bool update_height_by_region(MachineCore&, uint32_t) { return false; }
+
+bool set_standing_animations(MachineCore&, uint32_t) { return false; }
+
+bool place_party_actor(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool interpolate_var_to_grid(MachineCore&, uint32_t) { return false; }
+
+bool spawn_glide_marker(MachineCore&, uint32_t) { return false; }
 
 // --- services: collision map
 
@@ -74,6 +90,14 @@ bool draw_glyph(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) 
 bool service_hblank(MachineCore&) { return false; }
 
 bool service_vcount(MachineCore&) { return false; }
+
+// --- screens: the animated counter
+
+bool step_counter(MachineCore&, uint32_t&) { return false; }
+
+bool show_counter(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool start_counter_change(MachineCore&, uint32_t, uint32_t) { return false; }
 
 // --- scenes: the race scene's per-frame step
 

@@ -30,4 +30,10 @@ DispatchResult run_menu_screen_text_routine(MachineCore& core, uint32_t routine)
 DispatchResult run_pending_list_text_routine(MachineCore& core, uint32_t routine);
 DispatchResult run_rank_screen_text_routine(MachineCore& core, uint32_t routine);
 
+// The animated counter.
+bool step_counter(MachineCore& core, uint32_t& yield);
+bool show_counter(MachineCore& core, uint32_t value, uint32_t kind);
+// Moves halfword variable 6 into (remove 0) or out of (remove 1) the counter of the kind.
+bool start_counter_change(MachineCore& core, uint32_t kind, uint32_t remove);
+
 }  // namespace pn
