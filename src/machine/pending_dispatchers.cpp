@@ -75,6 +75,15 @@ DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNot
 
 DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
 
+// The wander step fails unless this hook answers done.
+DispatchResult run_scene_802f_wander_hook(MachineCore&, uint32_t, uint32_t, uint32_t& result) {
+    result = 0;
+    return kNotMine;
+}
+
+// Without the scene's own rule every step is blocked: the villager stands.
+int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
+
 DispatchResult run_rank_screen_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_pending_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -108,16 +117,6 @@ DispatchResult run_cue_routine_80cc(MachineCore&, uint32_t) { return kNotMine; }
 DispatchResult run_cue_script_routine_80cc(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_general_cue_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_actor_facing_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_actor_behaviour_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_mirror_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_actor_command_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult dispatch_effect_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
