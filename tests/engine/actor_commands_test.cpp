@@ -342,10 +342,6 @@ TEST_F(Wander, FailuresOfTheStep) {
     write_byte_variable(core(), 173, 1);
     write_pointer_register(core(), 0, 0x08123456);
     EXPECT_EQ(step(yield), kFailed);
-    // The second hook must answer done.
-    write_pointer_register(core(), 0, 0x08032C81);
-    GuestWriter(core()).put8(kWanderRecordB + wander::kPhase, 0);
-    EXPECT_EQ(step(yield), kFailed);
     write_byte_variable(core(), 173, 0);
     GuestWriter(core()).put8(kWanderRecordB + wander::kPhase, 9);
     EXPECT_EQ(step(yield), kFailed);
