@@ -17,6 +17,7 @@
 #include "services/keypad.h"
 #include "support/actor_fixture.h"
 #include "support/guest_builder.h"
+#include "support/pending_services.h"
 #include "support/scene_writer.h"
 #include "support/script_writer.h"
 #include "machine/frame.h"
@@ -346,6 +347,67 @@ TEST_F(InlineRoutines, UnknownMapLocationDrawsNothing) {
     ASSERT_EQ(script(0x080C1458), kDone);  // no location flag set
     EXPECT_EQ(core().read8(0x03001164), 3);
     EXPECT_EQ(core().read8(0x03001165), 0);
+}
+
+TEST_F(InlineRoutines, MapIconsShowWhatIsKnownCompleteAndMarked) {
+    rom.put16(0x086E7098 + 4 * 2, 60).put16(0x086E7098 + 4 * 2 + 2, 70);
+    rom.put16(0x086E7098 + 4 * 7, 90).put16(0x086E7098 + 4 * 7 + 2, 20);
+    rom.put8(0x086E7197 + 1, 0x40);  // map kind 1 shows location 7 only
+    boot();
+    write_byte_variable(core(), 108, 1);  // the current location is not drawn here
+    write_flag(core(), 63 + 2, true);
+    write_flag(core(), 63 + 7, true);
+    write_flag(core(), 156, true);
+    write_flag(core(), 134, true);
+    write_byte_variable(core(), 229, 2);
+    test::install_actor_table(core(), 27, 8, 26);
+    // Locations 1-7 with the current one unknown: no picture is needed.
+    write_flag(core(), 63 + 1, false);
+    ASSERT_EQ(script(0x080C1458), kDone);
+    EXPECT_EQ(core().read32(actor(19) + actor::kScriptBase), 0x088F6FBCu);  // known, incomplete
+    EXPECT_EQ(core().read32(actor(19) + actor::kX), whole_position(60));
+    EXPECT_EQ(core().read32(actor(19) + actor::kHeight), whole_position(70));
+    EXPECT_EQ(core().read32(actor(24) + actor::kScriptBase), 0x088F6FD6u);  // complete
+    EXPECT_EQ(core().read32(actor(26) + actor::kScriptBase), 0x088F6FE8u);  // marked
+    EXPECT_EQ(core().read8(actor(26) + actor::kFlags) & 0x0C, 0x04);
+    EXPECT_EQ(core().read8(actor(18) + actor::kActive), 0);  // location 1 unknown
+    // A map kind hides what its mask leaves out.
+    test::install_actor_table(core(), 27, 8, 26);
+    write_byte_variable(core(), 22, 1);
+    ASSERT_EQ(script(0x080C1458), kDone);
+    EXPECT_EQ(core().read8(actor(19) + actor::kActive), 0);
+    EXPECT_EQ(core().read32(actor(24) + actor::kScriptBase), 0x088F6FD6u);
+}
+
+TEST_F(InlineRoutines, NewLocationIsRevealedOnceAndBecomesKnown) {
+    rom.put16(0x086E7098 + 4 * 2, 60).put16(0x086E7098 + 4 * 2 + 2, 70);
+    boot();
+    test::install_actor_table(core(), 27, 8, 26);
+    write_flag(core(), 386, true);
+    write_flag(core(), 387, true);
+    ASSERT_EQ(script(0x080C1AC4), kDone);
+    EXPECT_EQ(core().read32(actor(20) + actor::kScriptBase), 0x088F6FC4u);
+    EXPECT_EQ(core().read32(actor(20) + actor::kX), whole_position(60));
+    EXPECT_FALSE(read_flag(core(), 386));
+    EXPECT_TRUE(read_flag(core(), 66));
+    EXPECT_TRUE(read_flag(core(), 387));  // the next one waits for the next call
+    EXPECT_EQ(core().read8(actor(21) + actor::kActive), 0);
+}
+
+TEST_F(InlineRoutines, TitleSetUpStartsTheRowsOfItsSet) {
+    if (!test::background_script_start_built()) GTEST_SKIP() << "background script starts are not built yet";
+    constexpr uint32_t kList = 0x08480000, kArea = 0x02021000;
+    rom.put32(0x086E664C + 4 * 3, kList).put8(0x086E6718 + 6 * 3 + 0, 5);
+    for (uint32_t i = 0; i < 16; ++i) rom.put32(kList + 4 * i, 0x08490000 + i);
+    boot();
+    guest().put32(kBackgroundChannels, kArea).put8(kBackgroundChannelCount, 9);
+    ASSERT_EQ(script(0x080BFE10), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 27), 1);
+    EXPECT_EQ(read_byte_variable(core(), 25), 3);
+    EXPECT_EQ(core().read32(kArea + 20), 0x08490001u);           // row 1 of the set
+    EXPECT_EQ(core().read8(kArea + 56), 2);
+    EXPECT_EQ(core().read32(kArea + 80 * 1 + 20), 0u);           // rows 2-4 are not in set 1
+    EXPECT_EQ(core().read32(kArea + 80 * 4 + 20), 0x0849000Au);  // row 5, highlighted
 }
 
 TEST_F(InlineRoutines, LineUpWithANegativeRowCountSpawnsNoActor) {

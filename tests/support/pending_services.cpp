@@ -1,6 +1,7 @@
 #include "support/pending_services.h"
 
 #include "engine/actors.h"
+#include "engine/background_scripts.h"
 #include "engine/screen_effects.h"
 #include "services/heap.h"
 #include "services/text_printer.h"
@@ -26,6 +27,12 @@ bool glyph_drawing_built() {
     if (!init_heap(*probe)) return false;
     GuestWriter(*probe).put8(0x2000000, 0xFF);
     return draw_glyph(*probe, 0x2000000, 0x2001000, 2, 0, 0) && probe->read8(0x2001000) != 0;
+}
+
+bool background_script_start_built() {
+    auto probe = make_core();
+    GuestWriter(*probe).put32(0x3002E08, 0x2000000).put8(0x3002C80, 1);
+    return start_background_script_checked(*probe, 0, 0x81, 0x8000100) && probe->read32(0x2000000 + 20) == 0x8000100;
 }
 
 }  // namespace pn::test

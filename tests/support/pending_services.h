@@ -7,5 +7,6 @@ namespace pn::test {
 bool actor_setters_built();         // set_actor_script and the other actor setters
 bool screen_effect_start_built();   // start_screen_effect_checked
 bool glyph_drawing_built();         // draw_glyph
+bool background_script_start_built();  // start_background_script_checked
 
 }  // namespace pn::test
