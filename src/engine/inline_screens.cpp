@@ -8,6 +8,7 @@
 #include "engine/scene_loading.h"
 #include "services/keypad.h"
 #include "services/random.h"
+#include "services/save_data.h"
 #include "services/sound_driver.h"
 
 namespace pn {
@@ -454,7 +455,7 @@ DispatchResult run_inline_screen_routine(MachineCore& core, uint32_t key, uint32
             break;
         case 0x80C00F0: ok = start_title_picture(core); break;
         case 0x80C0128:
-            set_var(core, 8, core.read8(0x03002168 + arg8(core, arguments, 0)));
+            set_var(core, 8, core.read8(kSaveStatusBytes + arg8(core, arguments, 0)));
             count = 1;
             break;
         case 0x80C0168: {

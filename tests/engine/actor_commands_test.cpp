@@ -388,6 +388,33 @@ TEST_F(ActorCommands, TurnTowardStepsEveryFourFramesUntilFacingTheTarget) {
     EXPECT_EQ(word(actor(2) + actor::kScriptBase), 0x08440004u);  // the script index of facing 2
 }
 
+TEST_F(ActorCommands, TurnByVariablesStepsEveryFourthCallAndStopsAtTheTarget) {
+    for (uint32_t i = 0; i < 8; ++i) GuestWriter(core()).put32(kTurnScripts + 4 * i, 0x08440000 + i);
+    // Target 7, facing 5: clockwise is shorter (one past 6).
+    write_byte_variable(core(), 50, 8);
+    write_byte_variable(core(), 51, 5);
+    ASSERT_EQ(script(0x0801CA3C, {50}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 50), 7);
+    EXPECT_EQ(read_byte_variable(core(), 52), 1);
+    EXPECT_EQ(read_byte_variable(core(), 53), 0);
+    core().write8(kScriptSoundBits, 0x80);  // a one-shot mute waits for the next start
+    ASSERT_EQ(script(0x0801CA74, {50, 2, 0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 51), 6);
+    EXPECT_EQ(core().read32(actor(2) + actor::kScriptBase), 0x08440006u);
+    EXPECT_EQ(core().read8(kScriptSoundBits) & 0x80, 0);
+    EXPECT_EQ(core().read8(actor(2) + actor::kFlags) & kFlagMuted, 0);  // the second start cleared it
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(script(0x0801CA74, {50, 2, 0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 51), 6);  // still waiting
+    ASSERT_EQ(script(0x0801CA74, {50, 2, 0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 51), 7);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(script(0x0801CA74, {50, 2, 0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 52), 0);  // facing the target: the turn ended
+    // The partner form without a partner ends at once.
+    write_byte_variable(core(), 52, 1);
+    ASSERT_EQ(script(0x0801CA74, {50, 129, 0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 52), 0);
+}
+
 // ---------------------------------------------------------------- mirror
 
 TEST_F(ActorCommands, MirrorFollowsTheSourceScriptAcrossTheAxis) {
