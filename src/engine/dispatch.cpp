@@ -6,9 +6,12 @@
 namespace pn {
 
 std::span<const NativeRoutineEntry> builtin_script_routines() {
-    // set_key_filter, export_held_keys and reset_scene_objects join this
-    // table when the inline routines are built.
-    return {};
+    static constexpr NativeRoutineEntry kBuiltins[] = {
+        {0x0801C708, set_key_filter},
+        {0x0801C72C, export_held_keys},
+        {0x0801D398, reset_scene_objects},
+    };
+    return kBuiltins;
 }
 
 const NativeRoutineEntry* find_native_routine(std::span<const NativeRoutineEntry> table, uint32_t address) {

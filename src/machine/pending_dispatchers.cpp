@@ -73,6 +73,15 @@ DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNot
 
 DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
 
+// The wander step fails unless this hook answers done.
+DispatchResult run_scene_802f_wander_hook(MachineCore&, uint32_t, uint32_t, uint32_t& result) {
+    result = 0;
+    return kNotMine;
+}
+
+// Without the scene's own rule every step is blocked: the villager stands.
+int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
+
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -94,18 +103,5 @@ DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; 
 DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 
-DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_actor_facing_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_actor_behaviour_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_mirror_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_actor_command_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_inline_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_inline_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 }  // namespace pn

@@ -27,10 +27,17 @@ bool set_glide_velocity(MachineCore&) { return false; }
 
 bool update_height_by_region(MachineCore&, uint32_t) { return false; }
 
+bool set_standing_animations(MachineCore&, uint32_t) { return false; }
+
+bool place_party_actor(MachineCore&, uint32_t, uint32_t) { return false; }
+
+bool interpolate_var_to_grid(MachineCore&, uint32_t) { return false; }
+
+bool spawn_glide_marker(MachineCore&, uint32_t) { return false; }
+
 // --- services: collision map
 
 uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-bool set_standing_animations(MachineCore&, uint32_t) { return false; }
 
 // --- scenes: the race scene's per-frame step
 

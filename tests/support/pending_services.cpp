@@ -35,4 +35,10 @@ bool glyph_drawing_built() {
     return draw_glyph(*probe, 0x2000000, 0x2001000, 2, 0, 0) && probe->read8(0x2001000) != 0;
 }
 
+bool background_script_start_built() {
+    auto probe = make_core();
+    GuestWriter(*probe).put32(0x3002E08, 0x2000000).put8(0x3002C80, 1);
+    return start_background_script_checked(*probe, 0, 0x81, 0x8000100) && probe->read32(0x2000000 + 20) == 0x8000100;
+}
+
 }  // namespace pn::test
