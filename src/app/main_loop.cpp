@@ -78,7 +78,7 @@ bool run_due_frames(AppState& app) {
     return produced;
 }
 
-void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
+void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -95,6 +95,10 @@ void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
         SDL_RenderCopyF(renderer, app.game_texture, nullptr, &target);
     }
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+}
+
+void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
+    draw_frame(app, window, renderer);
     SDL_RenderPresent(renderer);
 }
 

@@ -25,7 +25,9 @@ uint64_t clock_ns();
 // Produces the console frames that are due (at most four); true when at
 // least one was produced. Failures end up in the status line.
 bool run_due_frames(AppState& app);
-// Builds the launcher, draws the last console picture under it and presents.
+// Builds the launcher and draws the last console picture under it.
+void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);
+// draw_frame, then presents.
 void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);
 void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* renderer, LoopState& loop);
 
