@@ -9,15 +9,15 @@ REGULAR=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 # Title art, 1937x786 with transparency: the name over a soft leafy band.
 "$IM" -size 1937x786 xc:none \
-  -fill '#f3c77a' -draw 'roundrectangle 60,170 1877,650 180,180' \
-  -fill '#e9a94f' -draw 'roundrectangle 60,560 1877,650 60,60' \
+  -fill '#f3c77a' -draw 'roundrectangle 60,150 1877,670 160,160' \
+  -fill '#e9a94f' -draw 'roundrectangle 380,538 1557,652 57,57' \
   -fill '#6f9a3a' -draw 'ellipse 160,210 120,70 0,360' -draw 'ellipse 1780,220 120,70 0,360' \
   -fill '#8cbf4a' -draw 'ellipse 250,170 90,55 0,360' -draw 'ellipse 1690,175 90,55 0,360' \
   -fill '#6f9a3a' -draw 'ellipse 140,620 100,55 0,360' -draw 'ellipse 1800,610 100,55 0,360' \
   -font "$BOLD" -pointsize 300 -gravity center \
   -stroke '#5a3a1e' -strokewidth 22 -fill '#5a3a1e' -annotate +0-40 'Pelloran' \
   -stroke none -fill '#ff9a2e' -annotate +0-40 'Pelloran' \
-  -font "$BOLD" -pointsize 96 -fill '#5a3a1e' -annotate +0+205 'Tup-Tup Tanglewood' \
+  -font "$BOLD" -pointsize 96 -fill '#5a3a1e' -annotate +0+200 'Tup-Tup Tanglewood' \
   PNG32:title_art.png
 
 # Card art, 220x220 without transparency: a round orange friend in a wood.
@@ -33,9 +33,10 @@ REGULAR=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   -fill '#ff7a1e' -draw 'ellipse 56,74 12,22 -20,200' -draw 'ellipse 128,74 12,22 -20,200' \
   -alpha off PNG24:card_art.png
 
-# Animation, 498x294: the friend hops along the path and back, looping.
+# Animation, 498x294: the friend hops along the path and back, looping;
+# 51 frames, 3.74 s per loop.
 frames=()
-count=24
+count=51
 for i in $(seq 0 $((count - 1))); do
   phase=$(awk -v i="$i" -v n="$count" 'BEGIN { printf "%.4f", i / n }')
   x=$(awk -v p="$phase" 'BEGIN { printf "%d", 249 + 150 * sin(6.2832 * p) }')
@@ -58,7 +59,8 @@ for i in $(seq 0 $((count - 1))); do
 done
 args=()
 for i in "${!frames[@]}"; do
-  case $((i % 3)) in 0) d=7 ;; 1) d=10 ;; *) d=15 ;; esac
+  # Short frames while moving, longer pauses at the turns.
+  case $i in 0) d=15 ;; 12 | 25 | 38) d=10 ;; *) d=7 ;; esac
   args+=(-delay "$d" "${frames[$i]}")
 done
 "$IM" -loop 0 "${args[@]}" launcher_animation.gif

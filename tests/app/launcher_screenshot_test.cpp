@@ -11,6 +11,7 @@
 #include "app/embedded_resources.h"
 #include "app/launcher.h"
 #include "app/main_loop.h"
+#include "support/guest_builder.h"
 #include "support/temp_folder.h"
 
 namespace pn {
@@ -46,6 +47,7 @@ protected:
         load_launcher_animation(renderer, app->animation);
     }
     void TearDown() override {
+        if (app && app->game_texture) SDL_DestroyTexture(app->game_texture);
         app.reset();
         shutdown_imgui();
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -135,6 +137,43 @@ TEST_F(LauncherScreenshot, DrawsTitleArtAndTheFourTabs) {
     for (int tab = 1; tab < 4; ++tab) EXPECT_GT(spans[size_t(tab)].first, spans[size_t(tab) - 1].second) << tab;
     int row_left = spans.front().first, row_right = spans.back().second;
     EXPECT_NEAR((row_left + row_right) / 2.0, kW / 2.0, 12.0) << "the tab row is centred";
+}
+
+TEST_F(LauncherScreenshot, PlayedGameShowsOnlyThePicture) {
+    // A game that advances, with a picture of red on the left half and blue
+    // on the right half.
+    app->game_session.machine = test::make_hardware_core(test::RomBuilder().bytes());
+    app->game_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 240, 160);
+    ASSERT_NE(app->game_texture, nullptr);
+    SDL_SetTextureScaleMode(app->game_texture, SDL_ScaleModeNearest);
+    std::vector<uint8_t> picture(240 * 160 * 4);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x) {
+            uint8_t* p = &picture[size_t(y * 240 + x) * 4];
+            p[0] = x < 120 ? 255 : 0;  // bytes in memory: red, green, blue, alpha
+            p[1] = 0;
+            p[2] = x < 120 ? 0 : 255;
+            p[3] = 255;
+        }
+    ASSERT_EQ(SDL_UpdateTexture(app->game_texture, nullptr, picture.data(), 240 * 4), 0);
+
+    // No picture yet: nothing of the launcher, only black.
+    capture();
+    EXPECT_EQ(count_in(0, 0, kW, kH, Rgb{0, 0, 0}, 0), kW * kH);
+
+    // 960x640 is exactly scale 4: the picture covers the window.
+    app->has_game_frame = 1;
+    capture();
+    save("launcher_game_picture.png");
+    EXPECT_TRUE(near(at(0, 0), Rgb{255, 0, 0}, 0));
+    EXPECT_TRUE(near(at(479, 639), Rgb{255, 0, 0}, 0));
+    EXPECT_TRUE(near(at(480, 0), Rgb{0, 0, 255}, 0));
+    EXPECT_TRUE(near(at(959, 639), Rgb{0, 0, 255}, 0));
+
+    // Behind the menu the launcher covers the last picture.
+    app->menu_shown = 1;
+    capture();
+    EXPECT_TRUE(near(at(5, 5), kBackground, 2));
 }
 
 }  // namespace
