@@ -119,7 +119,7 @@ void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* rendere
     bool minimised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
     bool advancing = game_advances(app);
     uint64_t now = clock_ns();
-    if (!minimised && (produced || loop.redraw || (!advancing && now >= loop.next_render_ns))) {
+    if (render_due(minimised, produced, loop.redraw, advancing, now, loop.next_render_ns)) {
         render_frame(app, window, renderer);
         loop.redraw = false;
         loop.next_render_ns = now + kIdleRedrawNs;
@@ -130,8 +130,7 @@ void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* rendere
     }
     if (!app.keep_running) return;
 
-    uint64_t wake = minimised ? now + kMinimisedWakeNs : loop.next_render_ns;
-    if (game_advances(app)) wake = next_frame_due_ns(app.pacing);
+    uint64_t wake = wake_time_ns(app.pacing, minimised, game_advances(app), now, loop.next_render_ns);
     SDL_Delay(sleep_milliseconds(wake, clock_ns()));
 }
 
