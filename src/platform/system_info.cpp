@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <system_error>
 
@@ -59,14 +61,25 @@ std::optional<std::filesystem::path> find_ui_font() {
 }
 
 void open_in_file_manager(const std::filesystem::path& folder) {
+    // Everything is prepared before forking: after a fork in a program with
+    // threads the child may only call fork, execve and _exit.
+    std::string opener;
+    const char* search = getenv("PATH");
+    std::string dirs = search && *search ? search : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size() && opener.empty();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "xdg-open";
+        if (end > start && access(candidate.c_str(), X_OK) == 0) opener = candidate.string();
+        start = end + 1;
+    }
+    if (opener.empty()) return;
     std::string target = folder.string();
+    char* arguments[] = {opener.data(), target.data(), nullptr};
     pid_t child = fork();
     if (child == 0) {
         // A grandchild runs the opener, so nobody has to wait for it.
-        if (fork() == 0) {
-            execlp("xdg-open", "xdg-open", target.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (fork() == 0) execve(opener.c_str(), arguments, environ);
         _exit(0);
     }
     if (child > 0) waitpid(child, nullptr, 0);
