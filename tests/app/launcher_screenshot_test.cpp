@@ -127,10 +127,12 @@ TEST_F(LauncherScreenshot, DrawsTitleArtAndTheFourTabs) {
         if (selected_tab_span(y).first >= 0) row_y = y + 10;
     ASSERT_GE(row_y, 0) << "no selected tab drawn";
     std::vector<std::pair<int, int>> spans;
+    const char* const pictures[] = {"launcher_home.png", "launcher_controls.png", "launcher_video_audio.png",
+                                    "launcher_cable_link.png"};
     for (int tab = 0; tab < 4; ++tab) {
         app->tab = tab;
         capture();
-        if (tab == 1) save("launcher_controls.png");
+        if (tab > 0) save(pictures[tab]);
         spans.push_back(selected_tab_span(row_y));
         EXPECT_GT(spans.back().second - spans.back().first, 60) << "tab " << tab;
     }

@@ -1,7 +1,10 @@
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include "app/file_browser.h"
+#include "app/file_dialog.h"
 #include "app/game_control.h"
 #include "app/launcher.h"
 #include "sdl_fixture.h"
@@ -140,6 +143,55 @@ TEST_F(FrameRunner, EscapeTogglesOnlyAPlayableGame) {
     a.game_session.machine->fault.kind = 3;
     handle_event(a, key_down(SDL_SCANCODE_ESCAPE), window);
     EXPECT_EQ(a.menu_shown, 0) << "a faulted game does not toggle";
+}
+
+TEST_F(FrameRunner, EscapeLeavesTheGameAloneWhileADialogIsOpen) {
+    AppState& a = make_app();
+    give_running_machine(a);
+    a.menu_shown = 1;
+    ASSERT_EQ(open_file_dialog(a.dialog, kDialogRom, AppLanguage::English, a.file_browser, FoundPicker{}),
+              DialogOpened::kLauncherBrowser);
+    handle_event(a, key_down(SDL_SCANCODE_ESCAPE), window);
+    EXPECT_EQ(a.menu_shown, 1) << "the open dialog keeps the menu";
+    browser_cancel(a.file_browser);
+    handle_event(a, key_down(SDL_SCANCODE_ESCAPE), window);
+    EXPECT_EQ(a.menu_shown, 0);
+}
+
+TEST_F(FrameRunner, TheLoopDrawsTheBrowserAndAppliesDialogResults) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    LoopState loop;
+    open_file_dialog(a.dialog, kDialogSave, AppLanguage::English, a.file_browser, FoundPicker{});
+    run_loop_iteration(a, window, renderer, loop);
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) << "the launcher draws the browser";
+
+    // A chosen file that is not a save: the loop applies the result.
+    test::write_bytes(folder / "small.sav", std::vector<uint8_t>(8192, 1));
+    browser_submit_path(a.file_browser, (folder / "small.sav").string());
+    EXPECT_FALSE(file_browser_open(a.file_browser));
+    loop.redraw = true;
+    run_loop_iteration(a, window, renderer, loop);
+    EXPECT_EQ(a.status.status_is_error, 1);
+    EXPECT_EQ(a.status.status_text, "Expected a 32768-byte .sav file, not an emulator state.");
+    EXPECT_FALSE(dialog_busy(*a.dialog));
+    shutdown_imgui();
+}
+
+TEST_F(FrameRunner, TheStateOwnsTheAudioDevice) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    AppState& a = make_app();
+    ASSERT_TRUE(has_audio_stream(a.audio));
+    give_running_machine(a);
+    resume_game(a);
+    EXPECT_EQ(a.menu_shown, 0);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(a.audio.device), SDL_AUDIO_PLAYING);
+    EXPECT_GT(queued_audio_frames(a.audio), 0u) << "resuming primes silence";
+    show_menu(a);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(a.audio.device), SDL_AUDIO_PAUSED);
+    stop_game(a);
+    EXPECT_EQ(queued_audio_frames(a.audio), 0u);
+    EXPECT_EQ(a.game_session.machine, nullptr);
 }
 
 TEST_F(FrameRunner, KeyCaptureBindsOrCancels) {
