@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/embedded_resources.h"
+#include "app/file_browser.h"
+#include "app/file_dialog.h"
 #include "app/launcher.h"
 #include "app/main_loop.h"
 #include "support/guest_builder.h"
@@ -139,6 +141,19 @@ TEST_F(LauncherScreenshot, DrawsTitleArtAndTheFourTabs) {
     for (int tab = 1; tab < 4; ++tab) EXPECT_GT(spans[size_t(tab)].first, spans[size_t(tab) - 1].second) << tab;
     int row_left = spans.front().first, row_right = spans.back().second;
     EXPECT_NEAR((row_left + row_right) / 2.0, kW / 2.0, 12.0) << "the tab row is centred";
+}
+
+TEST_F(LauncherScreenshot, TheFileBrowserShowsOverTheLauncher) {
+    test::write_bytes(folder / "game.gba", {1});
+    ASSERT_EQ(open_file_dialog(app->dialog, kDialogRom, AppLanguage::English, app->file_browser, FoundPicker{}),
+              DialogOpened::kLauncherBrowser);
+    browser_enter_folder(app->file_browser, folder.path());
+    capture();
+    save("launcher_file_browser.png");
+    EXPECT_FALSE(near(at(5, 5), kBackground, 8)) << "the modal browser dims the launcher";
+    browser_cancel(app->file_browser);
+    capture();
+    EXPECT_TRUE(near(at(5, 5), kBackground, 2));
 }
 
 TEST_F(LauncherScreenshot, PlayedGameShowsOnlyThePicture) {
