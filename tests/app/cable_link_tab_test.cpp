@@ -1,21 +1,22 @@
 #include "app/cable_link_tab.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <cstring>
 #include <memory>
 
 #include "app/app_state.h"
+#include "headless_ui.h"
 #include "support/guest_builder.h"
 #include "support/temp_folder.h"
 
 namespace pn {
 namespace {
 
-class CableLinkTab : public ::testing::Test {
+class CableLinkTab : public test::HeadlessUi {
 protected:
     void SetUp() override {
+        HeadlessUi::SetUp();
         Settings settings = default_settings();
         settings.language = AppLanguage::French;
         app = std::make_unique<AppState>(folder.path(), settings, "");
@@ -91,25 +92,10 @@ TEST_F(CableLinkTab, ListeningShowsTheAddressUntilDisconnected) {
 }
 
 TEST_F(CableLinkTab, DrawsHeadlessWithoutTouchingTheLink) {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(960, 640);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     for (bool machine : {false, true}) {
         if (machine) running_machine();
-        for (int i = 0; i < 2; ++i) {
-            io.DeltaTime = 1.0f / 60.0f;
-            ImGui::NewFrame();
-            ImGui::Begin("launcher");
-            draw_cable_link_tab(*app);
-            ImGui::End();
-            ImGui::Render();
-        }
+        for (int i = 0; i < 2; ++i) frame([&] { draw_cable_link_tab(*app); });
     }
-    ImGui::DestroyContext();
     EXPECT_EQ(link_state(app->game_session.link), kLinkIdle);
 }
 

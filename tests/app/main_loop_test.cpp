@@ -111,20 +111,8 @@ TEST_F(FrameRunner, PlayWithoutAVerifiedImageFails) {
     EXPECT_EQ(a.game_session.machine, nullptr);
 }
 
-SDL_Event key_down(SDL_Scancode scancode, bool repeat = false) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = scancode;
-    e.key.repeat = repeat ? 1 : 0;
-    return e;
-}
-
-SDL_Event window_event(SDL_WindowEventID id) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = id;
-    return e;
-}
+SDL_Event key_down(SDL_Scancode scancode, bool repeat = false) { return test::key_event(SDL_KEYDOWN, scancode, repeat); }
+using test::window_event;
 
 TEST_F(FrameRunner, EscapeTogglesOnlyAPlayableGame) {
     AppState& a = make_app();

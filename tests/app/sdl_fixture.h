@@ -12,6 +12,21 @@
 
 namespace pn::test {
 
+inline SDL_Event key_event(SDL_EventType type, SDL_Scancode scancode, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = scancode;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+inline SDL_Event window_event(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    return e;
+}
+
 class SdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
