@@ -173,7 +173,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
         set_status(app->status, app->settings, settings_failure, true);
         app->settings_save_allowed = 0;
     }
-    load_rom_at_startup(app->data_folder, app->rom, app->status, app->settings, app->rom_digest);
+    load_rom_at_startup(*app);
     if (!self_test) SDL_ShowWindow(window.get());
 
     LoopState loop;

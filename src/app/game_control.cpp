@@ -47,8 +47,6 @@ void stop_game(const GameControls& c) {
     c.has_game_frame = 0;
 }
 
-void play_game(const GameControls& c, const RomImage& rom) { play_game(c, rom, expected_rom_digest()); }
-
 void play_game(const GameControls& c, const RomImage& rom, const std::string& expected_digest) {
     stop_game(c);
     if (start_session(c.session, c.data_folder, rom, expected_digest)) {

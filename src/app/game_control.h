@@ -58,7 +58,6 @@ void resume_game(const GameControls& controls);
 void stop_game(const GameControls& controls);
 // Stops any game and starts a new one from the image: resumed when it boots,
 // the fault screen when it does not. Failures are passed on.
-void play_game(const GameControls& controls, const RomImage& rom);
 void play_game(const GameControls& controls, const RomImage& rom, const std::string& expected_digest);
 
 // Writes a pending save, then lets the main loop end (keep_running = 0). When

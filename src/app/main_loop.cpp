@@ -113,8 +113,7 @@ void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* rendere
              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED))
             loop.redraw = true;
     }
-    apply_dialog_result(*app.dialog, app.data_folder, app.game_session, app.rom, app.status, app.settings,
-                        [&app] { clear_input(app.input); }, app.rom_digest);
+    apply_dialog_result(app);
     if (!game_advances(app)) update_link(app.game_session.link, app.game_session.link_record);
     bool produced = run_due_frames(app);
 
