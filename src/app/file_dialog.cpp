@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/app_state.h"
 #include "app/file_browser.h"
 #include "platform/profile.h"
 #include "session/save_file.h"
@@ -129,12 +130,6 @@ std::optional<DialogResult> take_dialog_result(DialogState& state) {
 
 void apply_dialog_result(DialogState& dialog, const std::filesystem::path& data_folder, const GameSession& session,
                          RomImage& rom, StatusMessage& status, const Settings& settings,
-                         const std::function<void()>& clear_input) {
-    apply_dialog_result(dialog, data_folder, session, rom, status, settings, clear_input, expected_rom_digest());
-}
-
-void apply_dialog_result(DialogState& dialog, const std::filesystem::path& data_folder, const GameSession& session,
-                         RomImage& rom, StatusMessage& status, const Settings& settings,
                          const std::function<void()>& clear_input, const std::string& expected_digest) {
     std::optional<DialogResult> result = take_dialog_result(dialog);
     if (!result) return;
@@ -157,11 +152,6 @@ void apply_dialog_result(DialogState& dialog, const std::filesystem::path& data_
 }
 
 void load_rom_at_startup(const std::filesystem::path& data_folder, RomImage& rom, StatusMessage& status,
-                         const Settings& settings) {
-    load_rom_at_startup(data_folder, rom, status, settings, expected_rom_digest());
-}
-
-void load_rom_at_startup(const std::filesystem::path& data_folder, RomImage& rom, StatusMessage& status,
                          const Settings& settings, const std::string& expected_digest) {
     if (!std::filesystem::exists(rom_file_path(data_folder))) return;
     try {
@@ -170,6 +160,15 @@ void load_rom_at_startup(const std::filesystem::path& data_folder, RomImage& rom
         rom.reset();
         set_status(status, settings, failure.what(), true);
     }
+}
+
+void apply_dialog_result(AppState& app) {
+    apply_dialog_result(*app.dialog, app.data_folder, app.game_session, app.rom, app.status, app.settings,
+                        [&app] { clear_input(app.input); }, app.rom_digest);
+}
+
+void load_rom_at_startup(AppState& app) {
+    load_rom_at_startup(app.data_folder, app.rom, app.status, app.settings, app.rom_digest);
 }
 
 }  // namespace pn

@@ -44,6 +44,7 @@ struct DialogRequest {
     std::string title;           // translated
 };
 
+struct AppState;
 struct FileBrowser;
 
 enum class DialogOpened {
@@ -75,17 +76,16 @@ std::optional<DialogResult> take_dialog_result(DialogState& state);
 // the outcome in the status line. The old image stays when anything fails.
 void apply_dialog_result(DialogState& dialog, const std::filesystem::path& data_folder, const GameSession& session,
                          RomImage& rom, StatusMessage& status, const Settings& settings,
-                         const std::function<void()>& clear_input);
-void apply_dialog_result(DialogState& dialog, const std::filesystem::path& data_folder, const GameSession& session,
-                         RomImage& rom, StatusMessage& status, const Settings& settings,
                          const std::function<void()>& clear_input, const std::string& expected_digest);
 
 // Loads "game.gba" of the data folder when there is one; a bad image becomes
 // an error status and leaves `rom` empty. The existence test's own failure
 // is passed on.
 void load_rom_at_startup(const std::filesystem::path& data_folder, RomImage& rom, StatusMessage& status,
-                         const Settings& settings);
-void load_rom_at_startup(const std::filesystem::path& data_folder, RomImage& rom, StatusMessage& status,
                          const Settings& settings, const std::string& expected_digest);
+
+// The same on the application state, with the image digest this build accepts.
+void apply_dialog_result(AppState& app);
+void load_rom_at_startup(AppState& app);
 
 }  // namespace pn

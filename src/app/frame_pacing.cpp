@@ -34,6 +34,17 @@ uint32_t sleep_milliseconds(uint64_t wake_ns, uint64_t now_ns) {
     return uint32_t(std::clamp<uint64_t>(ms, 1, 100));
 }
 
+bool render_due(bool minimised, bool produced, bool redraw, bool advancing, uint64_t now_ns, uint64_t next_render_ns) {
+    if (minimised) return false;
+    return produced || redraw || (!advancing && now_ns >= next_render_ns);
+}
+
+uint64_t wake_time_ns(const FramePacing& pacing, bool minimised, bool advancing, uint64_t now_ns,
+                      uint64_t next_render_ns) {
+    if (advancing) return next_frame_due_ns(pacing);
+    return minimised ? now_ns + kMinimisedWakeNs : next_render_ns;
+}
+
 PictureRect picture_rect(int output_w, int output_h, bool integer_scale) {
     float s = std::min(float(output_h) / 160.0f, float(output_w) / 240.0f);
     if (integer_scale && s >= 1.0f) s = float(int(s));

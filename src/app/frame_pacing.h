@@ -33,6 +33,15 @@ uint64_t next_frame_due_ns(const FramePacing& pacing);
 // Whole milliseconds to sleep until `wake_ns`, within 1..100.
 uint32_t sleep_milliseconds(uint64_t wake_ns, uint64_t now_ns);
 
+// Whether the loop draws in this iteration: never while minimised; else when
+// a frame was produced, a redraw was asked for, or, while the game does not
+// advance, the idle redraw time has come.
+bool render_due(bool minimised, bool produced, bool redraw, bool advancing, uint64_t now_ns, uint64_t next_render_ns);
+// When the loop should wake: the next console frame while the game
+// advances, else the next idle redraw (100 ms ahead while minimised).
+uint64_t wake_time_ns(const FramePacing& pacing, bool minimised, bool advancing, uint64_t now_ns,
+                      uint64_t next_render_ns);
+
 struct PictureRect {
     float x, y, w, h;
 };

@@ -1,13 +1,18 @@
 #pragma once
-// Game-control steps over the few parts of the application state they need:
-// pausing behind the launcher, resuming, stopping and starting a game, the
-// quit request, saving the settings, and the decisions the event handler
-// takes for focus loss, a lost gamepad, Escape and binding captures.
+// What the host does with each window-system event, and the moves of the
+// game between playing, paused behind the launcher, stopped and the end.
+// Each step works over the few parts of the application state it needs; the
+// AppState entry points used by the loop and the launcher hand those parts
+// over. The event handler's decisions (focus loss, a lost gamepad, Escape,
+// binding captures) are plain functions.
+#include <SDL.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/audio_output.h"
 #include "app/frame_pacing.h"
 #include "app/translation.h"
@@ -53,7 +58,6 @@ void resume_game(const GameControls& controls);
 void stop_game(const GameControls& controls);
 // Stops any game and starts a new one from the image: resumed when it boots,
 // the fault screen when it does not. Failures are passed on.
-void play_game(const GameControls& controls, const RomImage& rom);
 void play_game(const GameControls& controls, const RomImage& rom, const std::string& expected_digest);
 
 // Writes a pending save, then lets the main loop end (keep_running = 0). When
@@ -79,11 +83,26 @@ enum class EscapeAction { kNothing, kCancelPadCapture, kResume, kShowMenu };
 // the menu. Without a playable game it does nothing.
 EscapeAction escape_action(bool pad_capture_waiting, bool dialog_or_popup_open, bool playable, bool menu_shown);
 
-inline constexpr int32_t kScancodeEscape = 41;
-inline constexpr int32_t kScancodeF11 = 68;
-inline constexpr int32_t kPadButtonRightStick = 8;
+inline constexpr int32_t kScancodeEscape = SDL_SCANCODE_ESCAPE;                   // 41
+inline constexpr int32_t kScancodeF11 = SDL_SCANCODE_F11;                         // 68
+inline constexpr int32_t kPadButtonRightStick = SDL_CONTROLLER_BUTTON_RIGHTSTICK;  // 8
 // Keys and buttons that cancel a capture instead of being bound.
 bool key_cancels_capture(int32_t scancode);
 bool button_cancels_capture(int32_t button);
+
+// The same steps on the application state.
+MenuControls menu_controls(AppState& app);
+GameControls game_controls(AppState& app);
+void handle_event(AppState& app, const SDL_Event& event, SDL_Window* window);
+void show_menu(AppState& app);
+void resume_game(AppState& app);
+// Play and Restart with the loaded image; failures pass on to the caller.
+void play_game(AppState& app);
+// Back to menu; failures pass on with the machine kept.
+void stop_game(AppState& app);
+void request_quit(AppState& app);
+void save_settings_if_allowed(AppState& app);
+// The game cannot go on: menu, the fault message and the runtime-error log.
+void show_fault_screen(AppState& app);
 
 }  // namespace pn

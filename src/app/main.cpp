@@ -1,6 +1,4 @@
-#include <cstdio>
+#include "app/app_main.h"
+#include "app_rom_digest.h"
 
-int main() {
-    std::puts("Pelloran: Tup-Tup Tanglewood");
-    return 0;
-}
+int main(int argc, char** argv) { return pn::run_main_guarded(argc, argv, PELLORAN_APP_ROM_DIGEST); }

@@ -75,6 +75,7 @@ void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* wi
     ImGui::Separator();
     ImGui::Spacing();
     int volume = settings.volume;
+    ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));  // as wide as the combo
     if (ImGui::SliderInt(translate_ui(settings, "Volume"), &volume, 0, 100, "%d%%")) {
         settings.volume = volume;
         set_audio_gain(audio, settings.volume, settings.mute != 0);

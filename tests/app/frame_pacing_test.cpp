@@ -86,3 +86,38 @@ TEST(FramePacing, PictureIsCentredAndOptionallyWholeScaled) {
 
 }  // namespace
 }  // namespace pn
+
+namespace pn {
+namespace {
+
+TEST(LoopPacing, WhenToRender) {
+    struct {
+        bool minimised, produced, redraw, advancing;
+        uint64_t now, next;
+        bool render;
+    } cases[] = {
+        {true, true, true, false, 100, 0, false},     // minimised: never
+        {false, true, false, true, 0, 100, true},     // a new console frame
+        {false, false, true, true, 0, 100, true},     // exposed, resized, restored
+        {false, false, false, true, 200, 100, false}, // advancing: only new frames
+        {false, false, false, false, 99, 100, false}, // idle, before the redraw time
+        {false, false, false, false, 100, 100, true}, // idle, at the redraw time
+    };
+    for (auto c : cases)
+        EXPECT_EQ(render_due(c.minimised, c.produced, c.redraw, c.advancing, c.now, c.next), c.render)
+            << c.minimised << c.produced << c.redraw << c.advancing << " " << c.now;
+}
+
+TEST(LoopPacing, WhenToWake) {
+    FramePacing p;
+    p.last_tick_ns = 1000000000;
+    p.owed_seconds = 0;
+    EXPECT_EQ(wake_time_ns(p, false, false, 5000, 7000), 7000u);
+    EXPECT_EQ(wake_time_ns(p, true, false, 5000, 7000), 5000u + kMinimisedWakeNs);
+    // A game that advances keeps its pace while minimised.
+    EXPECT_EQ(wake_time_ns(p, true, true, 5000, 7000), next_frame_due_ns(p));
+    EXPECT_EQ(wake_time_ns(p, false, true, 5000, 7000), 1000000000u + 16742706u);
+}
+
+}  // namespace
+}  // namespace pn

@@ -7,33 +7,13 @@
 
 #include "app/file_browser.h"
 #include "app/video_audio_tab.h"
+#include "headless_ui.h"
 #include "support/temp_folder.h"
 
 namespace pn {
 namespace {
 
-class HeadlessUi : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(960, 640);
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(); }
-
-    void frame(const std::function<void()>& body) {
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-        ImGui::NewFrame();
-        ImGui::Begin("launcher");
-        body();
-        ImGui::End();
-        ImGui::Render();
-    }
-};
+using HeadlessUi = test::HeadlessUi;
 
 TEST_F(HeadlessUi, TheVideoAndAudioTabDrawsWithoutChangingAnything) {
     Settings settings = default_settings();

@@ -1,0 +1,214 @@
+#include "app/app_main.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/embedded_resources.h"
+#include "app/file_dialog.h"
+#include "app/game_control.h"
+#include "app/launcher.h"
+#include "app/main_loop.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/system_info.h"
+#include "session/rom_image.h"
+
+namespace pn {
+
+namespace {
+
+constexpr const char* kWindowTitle = "Pelloran: Tup-Tup Tanglewood";
+constexpr const char* kBadOption = "Unknown or incomplete command-line option.";
+
+[[noreturn]] void throw_sdl_error() { throw std::runtime_error(SDL_GetError()); }
+
+struct SdlGuard {
+    ~SdlGuard() { SDL_Quit(); }
+};
+struct WindowDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct ImguiGuard {
+    ~ImguiGuard() { shutdown_imgui(); }
+};
+
+std::filesystem::path make_smoke_folder() {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / smoke_folder_name(process_id_text(), system_tick_ms());
+    if (!std::filesystem::create_directory(folder)) throw std::runtime_error("Smoke-test directory already exists.");
+    return folder;
+}
+
+int verify_only(const std::filesystem::path& image, const std::string& rom_digest) {
+    std::vector<uint8_t> bytes = read_whole_file(image, kRomImageSize);
+    if (verify_rom(bytes, rom_digest) != kRomVerified) return 2;
+    std::fputs("KQVD revision 0: SHA-256 verified\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+void size_window(SDL_Window* window, Settings& settings) {
+    std::optional<UsableBounds> bounds;
+    SDL_Rect rect{};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &rect) == 0) bounds = UsableBounds{rect.x, rect.y, rect.w, rect.h};
+    WindowBorders borders;
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+        borders = WindowBorders{};
+    WindowPlacement placement = place_window(settings.window_width, settings.window_height, bounds, borders);
+    settings.window_width = placement.w;
+    settings.window_height = placement.h;
+    SDL_SetWindowSize(window, placement.w, placement.h);
+    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
+    if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        bool has_value = i + 1 < arguments.size();
+        if (argument == "--smoke-test") {
+            line.smoke_test = true;
+        } else if (argument == "--data-dir" && has_value) {
+            line.data_folder = std::filesystem::path(arguments[++i]);
+        } else if (argument == "--verify-rom" && has_value) {
+            line.verify_image = std::filesystem::path(arguments[++i]);
+        } else {
+            throw std::runtime_error(kBadOption);
+        }
+    }
+    return line;
+}
+
+std::string smoke_folder_name(const std::string& process_id, uint64_t tick_ms) {
+    return "pelloran-native-smoke-" + process_id + "-" + std::to_string(tick_ms);
+}
+
+WindowPlacement place_window(int saved_w, int saved_h, const std::optional<UsableBounds>& bounds,
+                             const WindowBorders& b) {
+    int usable_w = saved_w, usable_h = saved_h;
+    if (bounds) {
+        usable_w = bounds->w - b.left - b.right;
+        usable_h = bounds->h - b.top - b.bottom;
+    }
+    WindowSize size = initial_window_size(saved_w, saved_h, usable_w, usable_h);
+    WindowPlacement placement;
+    placement.w = size.width;
+    placement.h = size.height;
+    placement.min_w = std::min(size.width, 640);
+    placement.min_h = std::min(size.height, 480);
+    if (bounds) {
+        placement.move = true;
+        placement.x = bounds->x + b.left + (bounds->w - size.width - b.left - b.right) / 2;
+        placement.y = bounds->y + b.top + (bounds->h - size.height - b.top - b.bottom) / 2;
+    }
+    return placement;
+}
+
+int app_main(int argc, char** argv, const std::string& rom_digest) {
+    std::filesystem::path data_folder = default_data_folder();
+    CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (line.data_folder) data_folder = *line.data_folder;
+    if (!line.verify_image.empty()) return verify_only(line.verify_image, rom_digest);
+    const bool self_test = line.smoke_test;
+    if (self_test && !line.data_folder) data_folder = make_smoke_folder();
+
+    ProfileLock lock = acquire_profile_lock(data_folder);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) throw_sdl_error();
+    SdlGuard sdl;
+    SDL_InitSubSystem(SDL_INIT_AUDIO);  // without it the program runs silent
+
+    Settings settings = default_settings();
+    bool settings_failed = false;
+    std::string settings_failure;
+    try {
+        settings = load_settings(data_folder);
+    } catch (const std::exception& failure) {
+        settings = default_settings();
+        settings_failed = true;
+        settings_failure = failure.what();
+    }
+
+    std::unique_ptr<SDL_Window, WindowDeleter> window(
+        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.window_width,
+                         settings.window_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+    if (!window) throw_sdl_error();
+    size_window(window.get(), settings);
+    if (settings.fullscreen && !self_test) SDL_SetWindowFullscreen(window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, 0));
+    if (!renderer) throw_sdl_error();
+    SDL_RenderSetVSync(renderer.get(), 0);  // the loop paces itself
+
+    setup_imgui(window.get(), renderer.get());
+    ImguiGuard imgui;
+
+    auto app = std::make_unique<AppState>(data_folder, settings, rom_digest);
+    app->title_art = load_embedded_png_texture(renderer.get(), kTitleArtResource);
+    app->card_art = load_embedded_png_texture(renderer.get(), kCardArtResource);
+    load_launcher_animation(renderer.get(), app->animation);
+
+    TextureOwner game_texture(
+        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 240, 160));
+    if (!game_texture) throw_sdl_error();
+    SDL_SetTextureScaleMode(game_texture.get(), SDL_ScaleModeNearest);
+    app->game_texture = game_texture.get();
+
+    set_audio_gain(app->audio, app->settings.volume, app->settings.mute != 0);
+    if (settings_failed) {
+        set_status(app->status, app->settings, settings_failure, true);
+        app->settings_save_allowed = 0;
+    }
+    load_rom_at_startup(*app);
+    if (!self_test) SDL_ShowWindow(window.get());
+
+    LoopState loop;
+    loop.self_test = self_test;
+    while (app->keep_running) run_loop_iteration(*app, window.get(), renderer.get(), loop);
+
+    if (!(SDL_GetWindowFlags(window.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+        SDL_GetWindowSize(window.get(), &app->settings.window_width, &app->settings.window_height);
+    save_settings_if_allowed(*app);
+    game_texture.reset();
+    app.reset();
+    shutdown_imgui();
+    renderer.reset();
+    window.reset();
+    SDL_Quit();
+    release_profile_lock(lock);
+    if (self_test) {
+        if (!line.data_folder) std::filesystem::remove_all(data_folder);
+        std::fputs("Application smoke test passed.\n", stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int run_main_guarded(int argc, char** argv, const std::string& rom_digest) {
+    try {
+        return app_main(argc, argv, rom_digest);
+    } catch (const std::exception& failure) {
+        std::string text = failure.what();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, translate(AppLanguage::Automatic, text.c_str()),
+                                 nullptr);
+        return 1;
+    }
+}
+
+}  // namespace pn

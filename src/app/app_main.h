@@ -1,0 +1,46 @@
+#pragma once
+// The program's entry: command line, verification and self-test modes,
+// start-up, the main loop and shut-down.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pn {
+
+struct CommandLine {
+    bool smoke_test = false;
+    std::optional<std::filesystem::path> data_folder;  // "--data-dir"
+    std::filesystem::path verify_image;                // "--verify-rom"; empty: not this mode
+};
+
+// The arguments after the program name; throws "Unknown or incomplete
+// command-line option." for anything it does not know.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// "pelloran-native-smoke-" + process id + "-" + tick count.
+std::string smoke_folder_name(const std::string& process_id, uint64_t tick_ms);
+
+struct WindowBorders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+struct UsableBounds {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+struct WindowPlacement {
+    int w = 0, h = 0;
+    int min_w = 0, min_h = 0;
+    bool move = false;  // false when the display's bounds are unknown
+    int x = 0, y = 0;
+};
+WindowPlacement place_window(int saved_w, int saved_h, const std::optional<UsableBounds>& bounds,
+                             const WindowBorders& borders);
+
+// The whole program; `rom_digest` is the image digest this build accepts.
+int app_main(int argc, char** argv, const std::string& rom_digest);
+// app_main with the outermost failure handler: standard error, a message
+// box, exit code 1.
+int run_main_guarded(int argc, char** argv, const std::string& rom_digest);
+
+}  // namespace pn

@@ -1,0 +1,153 @@
+// The Home tab: one rounded card with the card art, the animation, the main
+// button, the image row and the two save buttons.
+#include <imgui.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "app/file_dialog.h"
+#include "app/game_control.h"
+#include "app/launcher.h"
+#include "platform/system_info.h"
+
+namespace pn {
+
+HomeCardLayout home_card_layout(float W, float H, bool has_status, bool machine_exists) {
+    HomeCardLayout l{};
+    l.reserve = has_status ? 52.0f : 0.0f;
+    l.f = std::clamp(H - l.reserve - 8, 240.0f, 400.0f);
+    l.g = std::min(W, 760.0f);
+    l.p = l.g < 650 ? 20.0f : 26.0f;
+    l.offset_x = (W - l.g) / 2;
+    l.offset_y = std::max((H - l.reserve - l.f) / 2, 0.0f) - 4;
+    l.u = l.g - 2 * l.p;
+    l.v = std::min(0.42f * l.u, 260.0f);
+    l.w = l.f - 2 * l.p - 62;
+    l.art_side = std::min({220.0f, l.v - 16, l.w - 12});
+    l.art_x = (l.v - l.art_side) / 2 + l.p;
+    l.art_y = (l.w - l.art_side) / 2 + l.p;
+    l.d = l.g < 650 ? 20.0f : 32.0f;
+    l.x0 = l.v + l.p + l.d;
+    l.L = l.u - l.v - l.d;
+    l.m = std::min(l.L, 320.0f);
+    l.button_x = l.x0 + (l.L - l.m) / 2;
+    l.n = l.f < 320 ? 46.0f : 54.0f;
+    float left = l.w - (l.n + 44) - (machine_exists ? 42.0f : 0.0f);
+    l.q = std::min(left - 12, 124.0f);
+    if (l.q < 44) l.q = 0;
+    l.content_y = l.p + std::max((left - l.q - (l.q > 0 ? 12.0f : 0.0f)) / 2, 0.0f);
+    return l;
+}
+
+void draw_home_card(AppState& app) {
+    const bool machine = app.game_session.machine != nullptr;
+    const bool rom_loaded = app.rom != nullptr;
+    const ImVec2 region = ImGui::GetContentRegionAvail();
+    HomeCardLayout l = home_card_layout(region.x, region.y, !app.status.status_text.empty(), machine);
+
+    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + l.offset_x, ImGui::GetCursorPosY() + l.offset_y));
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(corner.x + 2, corner.y + 5),
+                                              ImVec2(corner.x + l.g + 2, corner.y + l.f + 5),
+                                              IM_COL32(108, 73, 29, 15), 20);
+
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(l.p, l.p));
+    ImGui::BeginChild("home_card", ImVec2(l.g, l.f), true,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    const ImVec2 origin = ImGui::GetWindowPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+
+    // Card art in its frame.
+    if (l.art_side > 0) {
+        ImVec2 a(origin.x + l.art_x, origin.y + l.art_y);
+        float e = l.art_side;
+        draw->AddRectFilled(ImVec2(a.x - 7, a.y - 7), ImVec2(a.x + e + 7, a.y + e + 7), IM_COL32(231, 215, 183, 255), 12);
+        draw->AddRectFilled(ImVec2(a.x - 5, a.y - 5), ImVec2(a.x + e + 5, a.y + e + 5), IM_COL32(255, 255, 250, 255), 10);
+        ImGui::SetCursorPos(ImVec2(l.art_x, l.art_y));
+        draw_texture_fit(app.card_art.get(), e, e, false);
+    }
+
+    // Right column: animation, main button, game buttons, image row.
+    float y = l.content_y;
+    if (l.q > 0) {
+        ImGui::SetCursorPos(ImVec2(l.x0, y));
+        // Centred within the right column: a group limits the available width.
+        float box_w = std::min(l.L, 250.0f);
+        if (SDL_Texture* frame = current_animation_frame(app.animation)) {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(frame, nullptr, nullptr, &tw, &th);
+            float scale = std::min(l.q / float(th), box_w / float(tw));
+            ImGui::SetCursorPos(ImVec2(l.x0 + std::max(0.0f, (l.L - scale * float(tw)) / 2), y));
+            draw_texture_fit(frame, box_w, l.q, false);
+        }
+        y += l.q + 12;
+    }
+
+    ImGui::SetCursorPos(ImVec2(l.button_x, y));
+    const bool faulted_machine = machine && !game_playable(app);
+    ImGui::BeginDisabled(faulted_machine || (!machine && !rom_loaded));
+    if (ImFont* font = main_button_font()) ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(1, 0.64f, 0.24f, 1));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1, 0.72f, 0.36f, 1));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.96f, 0.52f, 0.13f, 1));
+    bool main_clicked =
+        ImGui::Button(translate_ui(app.settings, machine ? "Resume" : "Play"), ImVec2(l.m, l.n));
+    ImGui::PopStyleColor(3);
+    if (main_button_font()) ImGui::PopFont();
+    ImGui::EndDisabled();
+    y += l.n + 10;
+    if (main_clicked) {
+        if (machine)
+            resume_game(app);
+        else
+            play_game(app);
+    }
+
+    if (machine) {
+        float half = (l.m - 8) / 2;
+        ImGui::SetCursorPos(ImVec2(l.button_x, y));
+        bool restart = ImGui::Button(translate_ui(app.settings, "Restart"), ImVec2(half, 32));
+        ImGui::SameLine(0, 8);
+        bool back = ImGui::Button(translate_ui(app.settings, "Back to menu"), ImVec2(half, 32));
+        y += 42;
+        if (restart) play_game(app);
+        if (back) {
+            try {
+                stop_game(app);
+                app.status = StatusMessage{};
+            } catch (const std::exception& failure) {
+                set_status(app.status, app.settings, failure.what(), true);
+            }
+        }
+    }
+
+    const char* rom_label = translate_ui(app.settings, rom_loaded ? "Change ROM" : "Select ROM");
+    const char* rom_state = translate_ui(app.settings, rom_loaded ? "ROM ready" : "Europe (.gba)");
+    float button_w = ImGui::CalcTextSize(rom_label).x + 32;
+    float state_w = ImGui::CalcTextSize(rom_state).x;
+    float row_x = l.x0 + (l.L - (button_w + 12 + state_w)) / 2;
+    ImGui::SetCursorPos(ImVec2(row_x, y));
+    ImGui::BeginDisabled(machine);
+    if (ImGui::Button(rom_label, ImVec2(button_w, 34)))
+        open_file_dialog(app.dialog, kDialogRom, app.settings.language, app.file_browser);
+    ImGui::EndDisabled();
+    ImGui::SetCursorPos(ImVec2(row_x + button_w + 12, y + (34 - ImGui::GetTextLineHeight()) / 2));
+    ImGui::TextColored(rom_loaded ? ImVec4(0.32f, 0.45f, 0.21f, 1) : ImVec4(0.51f, 0.43f, 0.34f, 1), "%s", rom_state);
+
+    ImGui::SetCursorPos(ImVec2(l.p, l.f - l.p - 52));
+    ImGui::Separator();
+    float bottom_w = (l.u - 12) / 2;
+    ImGui::SetCursorPos(ImVec2(l.p, l.f - l.p - 40));
+    ImGui::BeginDisabled(machine);
+    if (ImGui::Button(translate_ui(app.settings, "Import save"), ImVec2(bottom_w, 40)))
+        open_file_dialog(app.dialog, kDialogSave, app.settings.language, app.file_browser);
+    ImGui::EndDisabled();
+    ImGui::SameLine(0, 12);
+    if (ImGui::Button(translate_ui(app.settings, "Open save folder"), ImVec2(bottom_w, 40)))
+        open_in_file_manager((app.data_folder / "game.sav").parent_path());
+
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+
+}  // namespace pn

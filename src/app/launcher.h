@@ -1,0 +1,50 @@
+#pragma once
+// The launcher window drawn with Dear ImGui over the SDL renderer: title art,
+// the row of four tab buttons, the selected tab and the status line.
+#include <SDL.h>
+
+#include <array>
+
+#include "app/app_state.h"
+
+struct ImFont;
+
+namespace pn {
+
+void setup_imgui(SDL_Window* window, SDL_Renderer* renderer);
+// Safe to call when the context is already gone.
+void shutdown_imgui();
+void draw_main_window(AppState& app, SDL_Window* window);
+// The launcher font at 21 pixels for the main button; null with the built-in font.
+ImFont* main_button_font();
+// The texture as large as fits max_w x max_h with its aspect kept; a null
+// texture draws nothing and takes no space.
+void draw_texture_fit(SDL_Texture* texture, float max_w, float max_h, bool centre);
+
+void draw_home_card(AppState& app);
+void draw_controls_tab(AppState& app);
+
+// Height of the title art's box for a work area of `work_h` pixels.
+float title_box_height(float work_h);
+
+struct TabRowLayout {
+    float width = 0;   // of the whole row
+    float offset = 0;  // from the current position to the first button
+    std::array<float, 4> button_widths{};
+};
+TabRowLayout tab_row_layout(const std::array<float, 4>& label_widths, float available_width);
+
+// Lengths of the Home card, in pixels, for an available region of W x H.
+struct HomeCardLayout {
+    float reserve, f, g, p;       // status reserve, card height and width, padding
+    float offset_x, offset_y;     // card corner from the region's start
+    float u, v, w;                // inner width, left column, upper height
+    float art_side, art_x, art_y;
+    float d, x0, L;               // column gap, right column start and width
+    float m, button_x, n;         // main button width, left edge, height
+    float q;                      // animation height, 0 for none
+    float content_y;              // where the right column's content starts
+};
+HomeCardLayout home_card_layout(float W, float H, bool has_status, bool machine_exists);
+
+}  // namespace pn

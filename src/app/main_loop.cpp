@@ -1,0 +1,138 @@
+#include "app/main_loop.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <exception>
+#include <stdexcept>
+
+#include "app/file_dialog.h"
+#include "app/game_control.h"
+#include "app/launcher.h"
+
+namespace pn {
+
+namespace {
+
+void push_pending_audio(AppState& app) {
+    AudioView audio = session_audio_samples(app.game_session);
+    if (!push_audio_samples(app.audio, audio.samples, audio.count))
+        throw std::runtime_error(
+            translate_ui(app.settings, "Audio delivery failed. Check the output device and choose Resume."));
+    app.audio_pending = 0;
+}
+
+void upload_picture(AppState& app) {
+    FramebufferView picture = session_framebuffer(app.game_session);
+    if (!picture.pixels || SDL_UpdateTexture(app.game_texture, nullptr, picture.pixels, 240 * 4) != 0)
+        throw std::runtime_error(SDL_GetError());
+}
+
+}  // namespace
+
+uint64_t clock_ns() {
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    uint64_t counter = SDL_GetPerformanceCounter();
+    uint64_t ns = counter / frequency * 1000000000ull + counter % frequency * 1000000000ull / frequency;
+    return ns ? ns : 1;
+}
+
+bool run_due_frames(AppState& app) {
+    if (!app.keep_running || !game_advances(app)) {
+        reset_pacing(app.pacing);
+        return false;
+    }
+    if (!take_elapsed_time(app.pacing, clock_ns())) return false;
+    bool produced = false;
+    try {
+        for (int steps = 0; frame_due(app.pacing, steps); ++steps) {
+            if (app.audio_pending) push_pending_audio(app);
+            if (has_audio_stream(app.audio) && queued_audio_frames(app.audio) > kAudioQueueLimit) {
+                hold_for_audio(app.pacing);
+                break;
+            }
+            KeyMask mask = poll_key_mask(app.input, app.settings);
+            if (app.suppress_keys_until_released) {
+                if (held_key_mask(app.input, app.settings) == 0) app.suppress_keys_until_released = 0;
+                mask = 0;
+            }
+            if (!run_session_frame(app.game_session, app.data_folder, mask)) {
+                show_fault_screen(app);
+                break;
+            }
+            upload_picture(app);
+            app.has_game_frame = 1;
+            produced = true;
+            app.audio_pending = has_audio_stream(app.audio) ? 1 : 0;
+            consume_frame(app.pacing);
+        }
+        if (app.audio_pending && queued_audio_frames(app.audio) <= kAudioQueueLimit) {
+            AudioView audio = session_audio_samples(app.game_session);
+            if (!push_audio_samples(app.audio, audio.samples, audio.count)) throw std::runtime_error(SDL_GetError());
+            app.audio_pending = 0;
+        }
+    } catch (const std::exception& failure) {
+        show_menu(app);
+        set_status(app.status, app.settings, failure.what(), true);
+    }
+    return produced;
+}
+
+void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    draw_main_window(app, window);
+    ImGui::Render();
+
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (app.has_game_frame) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        PictureRect r = picture_rect(w, h, app.settings.integer_scale != 0);
+        SDL_FRect target{r.x, r.y, r.w, r.h};
+        SDL_RenderCopyF(renderer, app.game_texture, nullptr, &target);
+    }
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+}
+
+void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
+    draw_frame(app, window, renderer);
+    SDL_RenderPresent(renderer);
+}
+
+void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* renderer, LoopState& loop) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        handle_event(app, event, window);
+        if (event.type == SDL_WINDOWEVENT &&
+            (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESIZED ||
+             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED))
+            loop.redraw = true;
+    }
+    apply_dialog_result(app);
+    if (!game_advances(app)) update_link(app.game_session.link, app.game_session.link_record);
+    bool produced = run_due_frames(app);
+
+    bool minimised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+    bool advancing = game_advances(app);
+    uint64_t now = clock_ns();
+    if (render_due(minimised, produced, loop.redraw, advancing, now, loop.next_render_ns)) {
+        render_frame(app, window, renderer);
+        loop.redraw = false;
+        loop.next_render_ns = now + kIdleRedrawNs;
+        if (loop.self_test && ++loop.presented_frames >= kSelfTestFrames) {
+            app.keep_running = 0;
+            return;
+        }
+    }
+    if (!app.keep_running) return;
+
+    uint64_t wake = wake_time_ns(app.pacing, minimised, game_advances(app), now, loop.next_render_ns);
+    SDL_Delay(sleep_milliseconds(wake, clock_ns()));
+}
+
+}  // namespace pn

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "app/launcher.h"
+#include "app/launcher_art.h"
+
+namespace pn {
+namespace {
+
+TEST(TitleBox, HeightFollowsTheWorkArea) {
+    EXPECT_FLOAT_EQ(title_box_height(600), 84);
+    EXPECT_FLOAT_EQ(title_box_height(300), 60);
+    EXPECT_FLOAT_EQ(title_box_height(1000), 100);
+}
+
+TEST(TabRow, CentredOrAtTheLeftMargin) {
+    TabRowLayout row = tab_row_layout({40, 70, 120, 80}, 900);
+    EXPECT_FLOAT_EQ(row.width, 16 + 76 + 106 + 156 + 116);
+    EXPECT_FLOAT_EQ(row.offset, (900 - row.width) / 2);
+    EXPECT_FLOAT_EQ(row.button_widths[2], 156);
+    EXPECT_FLOAT_EQ(tab_row_layout({40, 70, 120, 80}, 300).offset, 0);
+}
+
+TEST(HomeCard, LayoutOfAWideRegion) {
+    HomeCardLayout l = home_card_layout(1000, 700, false, false);
+    EXPECT_FLOAT_EQ(l.g, 760);
+    EXPECT_FLOAT_EQ(l.f, 400);
+    EXPECT_FLOAT_EQ(l.p, 26);
+    EXPECT_FLOAT_EQ(l.v, 260);
+    EXPECT_FLOAT_EQ(l.art_side, 220);
+    EXPECT_FLOAT_EQ(l.offset_x, 120);
+    EXPECT_FLOAT_EQ(l.offset_y, (700 - 400) / 2.0f - 4);
+    EXPECT_FLOAT_EQ(l.d, 32);
+    EXPECT_FLOAT_EQ(l.n, 54);
+    EXPECT_FLOAT_EQ(l.u, 708);
+    EXPECT_FLOAT_EQ(l.L, 708 - 260 - 32);
+    EXPECT_FLOAT_EQ(l.m, 320);
+    // Upper height 286; the animation gets 124 and the column is centred.
+    EXPECT_FLOAT_EQ(l.w, 286);
+    EXPECT_FLOAT_EQ(l.q, 124);
+    EXPECT_FLOAT_EQ(l.content_y, 26 + (286 - 98 - 124 - 12) / 2.0f);
+
+    EXPECT_FLOAT_EQ(home_card_layout(1000, 700, true, false).f, 400) << "700 - 52 - 8 is above 400";
+}
+
+TEST(HomeCard, SmallRegions) {
+    EXPECT_FLOAT_EQ(home_card_layout(1000, 280, true, false).f, 240);
+    HomeCardLayout narrow = home_card_layout(600, 500, false, false);
+    EXPECT_FLOAT_EQ(narrow.g, 600);
+    EXPECT_FLOAT_EQ(narrow.p, 20);
+    EXPECT_FLOAT_EQ(narrow.d, 20);
+    // A machine takes 42 more from the animation: at 240 high nothing is left.
+    HomeCardLayout low = home_card_layout(1000, 248, false, true);
+    EXPECT_FLOAT_EQ(low.f, 240);
+    EXPECT_FLOAT_EQ(low.n, 46);
+    EXPECT_FLOAT_EQ(low.q, 0);
+    EXPECT_GE(low.content_y, low.p);
+}
+
+TEST(Animation, FrameDelays) {
+    EXPECT_EQ(gif_frame_delay_ms(-10), 100u) << "no delay given";
+    EXPECT_EQ(gif_frame_delay_ms(0), 10u);
+    EXPECT_EQ(gif_frame_delay_ms(10), 10u);
+    EXPECT_EQ(gif_frame_delay_ms(70), 70u);
+}
+
+TEST(Animation, FrameDueLoops) {
+    const std::vector<uint32_t> delays = {70, 100, 150};
+    struct {
+        uint64_t t;
+        size_t frame;
+    } cases[] = {{0, 0}, {69, 0}, {70, 1}, {169, 1}, {170, 2}, {319, 2}, {320, 0}, {320 * 5 + 75, 1}};
+    for (auto c : cases) EXPECT_EQ(animation_frame_at(delays, 320, c.t), c.frame) << c.t;
+    EXPECT_EQ(animation_frame_at(std::vector<uint32_t>{40}, 40, 1234), 0u);
+}
+
+}  // namespace
+}  // namespace pn
