@@ -148,6 +148,12 @@ TEST_F(LauncherScreenshot, TheFileBrowserShowsOverTheLauncher) {
     ASSERT_EQ(open_file_dialog(app->dialog, kDialogRom, AppLanguage::English, app->file_browser, FoundPicker{}),
               DialogOpened::kLauncherBrowser);
     browser_enter_folder(app->file_browser, folder.path());
+    // The modal's dimming fades in over about 0.2 s of frame time.
+    for (int i = 0; i < 30; ++i) {
+        draw_frame(*app, window, renderer);
+        SDL_RenderPresent(renderer);
+        SDL_Delay(10);
+    }
     capture();
     save("launcher_file_browser.png");
     EXPECT_FALSE(near(at(5, 5), kBackground, 8)) << "the modal browser dims the launcher";
