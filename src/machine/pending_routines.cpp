@@ -14,8 +14,6 @@
 #include "engine/script_threads.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
-#include "services/collision_map.h"
-#include "services/field_movement.h"
 #include "services/message_windows.h"
 #include "services/text_printer.h"
 #include "services/window_effects.h"
@@ -33,22 +31,6 @@ bool run_screen_effects(MachineCore&, ServiceRunner&, uint32_t) { return false; 
 bool start_screen_effect(MachineCore&, uint32_t, uint32_t) { return false; }
 
 bool start_screen_effect_checked(MachineCore&, uint32_t, uint32_t) { return false; }
-
-// --- services: field movement
-
-bool update_partner_follow(MachineCore&) { return false; }
-
-bool restore_party_x(MachineCore&) { return false; }
-
-bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
-
-bool set_glide_velocity(MachineCore&) { return false; }
-
-bool update_height_by_region(MachineCore&, uint32_t) { return false; }
-
-// --- services: collision map
-
-uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 
 // --- services: message windows
 

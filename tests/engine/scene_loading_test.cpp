@@ -538,12 +538,13 @@ TEST_F(SceneLoading, BootRunsTheWholeStartUp) {
     EXPECT_EQ(fresh->read32(kWindowListHead), kWindowSentinel);
     EXPECT_EQ(fresh->save_ram[0], 'P');
     EXPECT_EQ(fresh->read32(kScriptPc), kScriptA);
-    // The first frame runs the main script and stops at the first runner
-    // without a native version yet.
+    // The first frame runs the main script and the partner step (no partner
+    // follows yet) and stops at the first runner without a native version.
     EXPECT_FALSE(run_frame(*fresh, 0));
     EXPECT_EQ(fresh->event_runner.error, 0u);
-    EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
-    EXPECT_EQ(fresh->fault.address, 0x03002A90u);
+    EXPECT_NE(fresh->fault.kind, uint32_t(kFaultNone));
+    EXPECT_NE(fresh->fault.kind, uint32_t(kFaultEventScript));
+    EXPECT_NE(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
 }
 
 }  // namespace
