@@ -58,6 +58,8 @@ TEST_F(Collision, HitPatternsChooseTheSlideDirection) {
     // 115); moving left on column 9 (x 75), rows 11, 11, 12, 12, 13, 13.
     const Case cases[] = {
         {"up, probe 0", 1, 0, -0x10000, {{9, 10}}, 5, 4},
+        {"down, probes 0 and 1", 2, 0, 0x10000, {{9, 14}, {10, 14}}, 5, 4},
+        {"down, probes 0 and 2", 2, 0, 0x10000, {{9, 14}, {11, 14}}, 4, 0},
         {"up, probes 4 and 5", 1, 0, -0x10000, {{14, 10}, {13, 10}}, 5, 3},
         {"up, probe 5", 1, 0, -0x10000, {{14, 10}}, 5, 3},
         {"up, probe 2", 1, 0, -0x10000, {{11, 10}}, 4, 0},
