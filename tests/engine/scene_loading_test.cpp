@@ -547,5 +547,18 @@ TEST_F(SceneLoading, BootRunsTheWholeStartUp) {
     EXPECT_NE(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
 }
 
+TEST_F(SceneLoading, AFollowingPartnerOutsideTheTableFaultsThePartnerStep) {
+    test::RomBuilder rom = image_->rom;
+    test::put_sound_driver_tables(rom);
+    rom.put8(kScriptA, 1);
+    auto fresh = test::make_core();
+    ASSERT_TRUE(boot_machine(*fresh, rom.bytes().data(), rom.bytes().size(), nullptr)) << fresh->fault.kind;
+    GuestWriter(*fresh).put8(0x03001F50, 200).put8(0x03002170, 1);
+    EXPECT_FALSE(run_frame(*fresh, 0));
+    EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
+    EXPECT_EQ(fresh->fault.detail, 0u);
+    EXPECT_EQ(fresh->fault.address, 0x03002A90u);
+}
+
 }  // namespace
 }  // namespace pn
