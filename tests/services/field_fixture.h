@@ -24,7 +24,9 @@ inline constexpr uint32_t kPlayer = 2, kPartner = 3;
 inline constexpr uint32_t kZoneArea = 0x02010000;
 
 // Script words: walking / running by character, direction; standing by facing.
-constexpr uint32_t walk_word(uint32_t c, uint32_t d, bool run) { return 0x08200000 + c * 0x1000 + d * 0x10 + (run ? 8 : 0); }
+constexpr uint32_t walk_word(uint32_t c, uint32_t d, bool run) {
+    return 0x08200000 + c * 0x1000 + d * 0x10 + (run ? 8 : 0);
+}
 constexpr uint32_t stand_word(uint32_t c, uint32_t f) { return 0x08300000 + c * 0x1000 + f * 0x10; }
 constexpr uint32_t companion_word(uint32_t side, uint32_t d, bool run) {
     return 0x08400000 + side * 0x1000 + d * 0x10 + (run ? 8 : 0);
@@ -70,7 +72,8 @@ inline const std::vector<uint8_t>& field_rom() {
             const uint32_t walk = 0x08100000 + 0x100 * c, stand = walk + 0x80;
             r.put32(kCharacterTables + 8 * c, walk).put32(kCharacterTables + 8 * c + 4, stand);
             for (uint32_t d = 1; d <= 4; ++d) {
-                r.put32(walk + 8 * (d - 1), walk_word(c, d, false)).put32(walk + 8 * (d - 1) + 4, walk_word(c, d, true));
+                r.put32(walk + 8 * (d - 1), walk_word(c, d, false))
+                    .put32(walk + 8 * (d - 1) + 4, walk_word(c, d, true));
                 r.put32(stand + 4 * (d - 1), stand_word(c, d));
             }
         }
@@ -108,7 +111,9 @@ protected:
             .put8(rec(i) + actor::kActive, facing);
     }
     void set_velocity(uint32_t i, int32_t vx, int32_t vy) {
-        GuestWriter(*core).put32(rec(i) + actor::kVelocityX, uint32_t(vx)).put32(rec(i) + actor::kVelocityY, uint32_t(vy));
+        GuestWriter(*core)
+            .put32(rec(i) + actor::kVelocityX, uint32_t(vx))
+            .put32(rec(i) + actor::kVelocityY, uint32_t(vy));
     }
     int32_t x_of(uint32_t i) { return int32_t(core->read32(rec(i) + actor::kX)); }
     int32_t y_of(uint32_t i) { return int32_t(core->read32(rec(i) + actor::kY)); }

@@ -51,7 +51,8 @@ TEST_F(FieldMovement, TheDpadWalksInTheFirstHeldDirection) {
         int32_t dx, dy;
     };
     const Case cases[] = {
-        {Up | Left, 1, 0, -1}, {Down | Right, 2, 0, 1}, {Left | Right, 3, -1, 0}, {Right, 4, 1, 0}, {Up | Down, 1, 0, -1},
+        {Up | Left, 1, 0, -1}, {Down | Right, 2, 0, 1}, {Left | Right, 3, -1, 0},
+        {Right, 4, 1, 0},      {Up | Down, 1, 0, -1},
     };
     for (const Case& c : cases) {
         SetUp();
