@@ -348,6 +348,29 @@ TEST_F(FieldMovement, ThePartnerWalksTheTrailAndTurnsAtItsCorners) {
     EXPECT_EQ(script_of(6), companion_word(1, 4, true));
 }
 
+TEST_F(FieldMovement, AtTheLastPointThePartnerLandsOnItAndTheTrailRestarts) {
+    place(kPartner, 100, 62, 1);
+    place(kPlayer, 100, 20);
+    put_trail(0, {100, 140, 0, -79});
+    guest().put8(kTrailReadIndex, 0).put8(kTrailWriteIndex, 0).put8(kPartnerSpeed, 1);
+    ASSERT_TRUE(move_partner_along_trail(*core));
+    EXPECT_EQ(vy_of(kPartner), -kPx);
+    EXPECT_EQ(vx_of(kPartner), 0);
+    const Point first = trail(0);
+    EXPECT_EQ(first.y, 62);
+    EXPECT_EQ(first.dy, -42);
+    EXPECT_EQ(write_index(), 0);
+}
+
+TEST_F(FieldMovement, ThePartnerStandsWithItsOwnCharactersScripts) {
+    core->write8(kCharacterSelection, 1);
+    core->write8(kPartnerCompanion, 6);
+    place(kPartner, 100, 100, 4);
+    ASSERT_TRUE(set_standing_animations(*core, 1));
+    EXPECT_EQ(script_of(kPartner), stand_word(0, 4));
+    EXPECT_EQ(script_of(6), companion_word(1, 4, false));
+}
+
 TEST_F(FieldMovement, DiagonalLegsStepAtMostTwoPixels) {
     struct Case {
         int32_t dx, dy;
