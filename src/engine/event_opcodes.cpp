@@ -1,12 +1,17 @@
 // The event-script opcode switch. Built so far: fetch, the yield and wait
-// opcodes, jumps, calls and returns, routine calls by guest address,
-// expressions, and the variable set and compare-jump opcodes. Every other opcode answers the unknown-opcode error
+// opcodes, jumps, calls and returns, the message-window opcodes, routine
+// calls by guest address, expressions, the variable set and compare-jump
+// opcodes, the thread start and the choice menu. Every other opcode answers
+// the unknown-opcode error
 // until its native version exists.
+#include "engine/choice_menu.h"
 #include "engine/dispatch.h"
 #include "engine/event_script.h"
 #include "engine/expressions.h"
 #include "engine/game_variables.h"
+#include "engine/script_threads.h"
 #include "machine/machine_core.h"
+#include "services/message_windows.h"
 
 namespace pn {
 
@@ -118,6 +123,23 @@ OpcodeOutcome compare_jump(MachineCore& core, uint32_t opcode, uint32_t pc) {
     return kOk;
 }
 
+// Opcodes 69 (prepare) and 36 (run): the choice menu ends them itself.
+OpcodeOutcome choice_menu(MachineCore& core, uint32_t opcode, uint32_t pc) {
+    if (!run_choice_menu_opcode(core, opcode, pc)) return fail(kScriptOperationFailed, pc);
+    return kOk;
+}
+
+// Opcode 38: start (or, with a script of -1, free) a thread slot.
+OpcodeOutcome start_thread(MachineCore& core, uint32_t pc) {
+    const uint32_t slot = core.read8(pc);
+    uint32_t script = resolved_operand(core, pc + 1, 0);
+    if (script == 0xFFFFFFFFu) script = 0;
+    if (!start_script_thread(core, slot, script)) return fail(kScriptOperationFailed, pc);
+    end_opcode_advance(core, 5);
+    set_yield(core);
+    return kOk;
+}
+
 }  // namespace
 
 OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint32_t opcode, uint32_t pc) {
@@ -138,11 +160,20 @@ OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint
         end_opcode_advance(core, 0);
         return kOk;
     case 12: end_opcode_jump(core, core.read32(pc)); return kOk;
+    case 25:
+    case 26:
+    case 27:
+    case 56:
+    case 84:
+        if (!run_window_opcode(core, opcode, pc)) return fail(kScriptOperationFailed, pc);
+        return kOk;
     case 28: return call_routine(core, runner, pc);
     case 30: return call(core, pc);
     case 31: return return_from_call(core);
     case 34: return expression(core, pc, false);
     case 35: return expression(core, pc, true);
+    case 36: return choice_menu(core, opcode, pc);
+    case 38: return start_thread(core, pc);
     case 39:
         core.write8(kNoYieldFlag, 0);
         core.write32(kScriptPc, 0);
@@ -156,6 +187,11 @@ OpcodeOutcome execute_event_opcode(MachineCore& core, ScriptRunner& runner, uint
     case 48:
     case 49:
     case 50: return compare_jump(core, opcode, pc);
+    case 69: return choice_menu(core, opcode, pc);
+    case 91:
+        core.write16(kOptionMask, core.read16(pc));
+        end_opcode_advance(core, 2);
+        return kOk;
     default:
         // No native version of this opcode yet.
         return fail(kScriptBadOpcode, pc);

@@ -10,4 +10,13 @@ void init_script_runner(ScriptRunner& runner, MachineCore& core, const NativeRou
 
 void init_service_runner(ServiceRunner& runner, MachineCore& core) { runner = ServiceRunner{&core, 0, 0, 0}; }
 
+bool fail_service_runner(ServiceRunner& runner, uint32_t error, uint32_t opcode, uint32_t address) {
+    if (runner.error == 0) {
+        runner.error = error;
+        runner.opcode = opcode;
+        runner.address = address;
+    }
+    return false;
+}
+
 }  // namespace pn

@@ -4,13 +4,11 @@
 // their routines stops with its runner's error for a routine that is not
 // ported, exactly as for any address no dispatcher knows. When a module's
 // dispatcher is built, its entry here is deleted.
-#include "cues/cue_dispatch.h"
 #include "engine/actor_commands.h"
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
 #include "scenes/scene_dispatch.h"
 #include "screens/screen_dispatch.h"
-#include "services/text_routines.h"
 #include "services/window_effects.h"
 
 namespace pn {
@@ -75,10 +73,6 @@ DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNot
 
 DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
 
-DispatchResult run_rank_screen_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_pending_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -99,15 +93,6 @@ DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; 
 
 DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
-DispatchResult run_pending_list_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_rank_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_cue_routine_80cc(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_cue_script_routine_80cc(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_general_cue_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -119,12 +104,8 @@ DispatchResult run_mirror_actor_routine(MachineCore&, uint32_t, int32_t&, uint32
 
 DispatchResult run_actor_command_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
-DispatchResult dispatch_effect_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_inline_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_inline_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_own_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 }  // namespace pn

@@ -4,13 +4,13 @@
 // each routine does one step. All state is in the byte variables below.
 #include <cstdint>
 
+#include "engine/scene_loading.h"  // kPlayerName, kSecondName
+
 namespace pn {
 
 struct MachineCore;
 
 // The two names: 9 bytes each, cells 0-6 hold glyph codes (1 blank, 0 end).
-inline constexpr uint32_t kPlayerName = 0x3002BA0;
-inline constexpr uint32_t kSecondName = 0x3001F70;
 inline constexpr uint32_t kNameBytes = 9;
 inline constexpr uint32_t kNameCells = 7;
 

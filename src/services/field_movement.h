@@ -68,6 +68,7 @@ bool update_partner_follow(MachineCore& core);
 bool is_path_clear(MachineCore& core, FieldPoint a, FieldPoint b, FieldPoint c, bool& clear);
 bool is_map_area_blocked(MachineCore& core, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, bool& blocked);
 void stop_partner_walk(MachineCore& core, uint32_t partner_address);
+// which: 0 the player, else the partner.
 bool set_standing_animations(MachineCore& core, uint32_t which);
 
 // Positioning routines of scripts and scenes.

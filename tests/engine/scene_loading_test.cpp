@@ -538,13 +538,12 @@ TEST_F(SceneLoading, BootRunsTheWholeStartUp) {
     EXPECT_EQ(fresh->read32(kWindowListHead), kWindowSentinel);
     EXPECT_EQ(fresh->save_ram[0], 'P');
     EXPECT_EQ(fresh->read32(kScriptPc), kScriptA);
-    // The first frame runs the main script and the partner step (no partner
-    // follows yet) and stops at the first runner without a native version.
-    EXPECT_FALSE(run_frame(*fresh, 0));
+    // The first frame runs the main script and every runner after it (no
+    // partner follows yet) to the end.
+    EXPECT_TRUE(run_frame(*fresh, 0)) << fresh->fault.kind;
     EXPECT_EQ(fresh->event_runner.error, 0u);
-    EXPECT_NE(fresh->fault.kind, uint32_t(kFaultNone));
-    EXPECT_NE(fresh->fault.kind, uint32_t(kFaultEventScript));
-    EXPECT_NE(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
+    EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultNone));
+    EXPECT_EQ(fresh->frame_counter, 1u);
 }
 
 TEST_F(SceneLoading, AFollowingPartnerOutsideTheTableFaultsThePartnerStep) {

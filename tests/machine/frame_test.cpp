@@ -386,10 +386,12 @@ TEST_F(FrameTest, LaterServicesTestTheLiveRequests) {
     core().set_io16(kRegIf, 0x0000);
     service_interrupts(core(), 0x0002);
     EXPECT_EQ(fault().kind, 0u);
-    // Pending is empty, but an enabled V-count request is live.
+    // Pending is empty, but an enabled V-count request is live (its mode
+    // byte is out of range, so serving it fails and shows that it ran).
+    core().write8(0x03002178, 3);
     core().set_io16(kRegIf, 0x0004);
     service_interrupts(core(), 0);
-    expect_fault(kFaultInterrupt, 0, 4, 0);
+    expect_fault(kFaultInterrupt, 0, 4, 3);
     EXPECT_EQ(core().io16(kRegIf), 0);
     // A disabled request is not served.
     auto fresh = test::make_hardware_core(*rom_);

@@ -1,6 +1,7 @@
 #include "support/pending_services.h"
 
 #include "engine/actors.h"
+#include "engine/background_scripts.h"
 #include "engine/screen_effects.h"
 #include "services/heap.h"
 #include "services/text_printer.h"
@@ -19,6 +20,12 @@ bool screen_effect_start_built() {
     auto probe = make_core();
     GuestWriter(*probe).put32(0x3003070, 0x2000000).put8(0x3002E10, 1);
     return start_screen_effect_checked(*probe, 0, 0x8000100) && probe->read32(0x2000000 + 24) == 0x8000100;
+}
+
+bool background_start_built() {
+    auto probe = make_core();
+    GuestWriter(*probe).put32(0x3002E08, 0x2000000).put8(0x3002C80, 1);
+    return start_background_script(*probe, 0, 0x81, 0x8000100) && probe->read32(0x2000000 + 20) == 0x8000100;
 }
 
 bool glyph_drawing_built() {

@@ -6,6 +6,7 @@ namespace pn::test {
 
 bool actor_setters_built();         // set_actor_script and the other actor setters
 bool screen_effect_start_built();   // start_screen_effect_checked
+bool background_start_built();      // start_background_script
 bool glyph_drawing_built();         // draw_glyph
 
 }  // namespace pn::test
