@@ -10,7 +10,7 @@ namespace {
 
 using test::kPartner;
 using test::kPlayer;
-using test::TriggerZoneSpec;
+using test::TriggerZoneRecord;
 
 class Collision : public test::FieldFixture {
 protected:

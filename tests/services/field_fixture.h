@@ -122,10 +122,10 @@ protected:
     uint32_t script_of(uint32_t i) { return core->read32(rec(i) + actor::kScriptBase); }
     uint8_t state() { return core->read8(kFieldState); }
     void wall(uint32_t column, uint32_t row, uint16_t bits = 0xF000) { put_map_cell(*core, column, row, bits); }
-    uint32_t zone(uint32_t n, const TriggerZoneSpec& spec) {
+    uint32_t zone(uint32_t n, const TriggerZoneRecord& record) {
         const uint32_t address = kZoneArea + 16 * n;
         GuestWriter g(*core);
-        put_trigger_zone(g, address, spec);
+        put_trigger_zone(g, address, record);
         return address;
     }
     void zones(const std::vector<uint32_t>& list) {

@@ -17,7 +17,7 @@ void put_map_cell(MachineCore& core, uint32_t column, uint32_t row, uint16_t val
     GuestWriter(core).put16(core.read32(kMapBase) + 2 * (column + width * row), value);
 }
 
-void put_trigger_zone(GuestWriter& guest, uint32_t address, const TriggerZoneSpec& zone) {
+void put_trigger_zone(GuestWriter& guest, uint32_t address, const TriggerZoneRecord& zone) {
     guest.put16(address, zone.actor)
         .put16(address + 2, zone.event)
         .put16(address + 4, zone.shape)

@@ -15,7 +15,7 @@ void put_attribute_map(GuestWriter& guest, uint32_t cells, uint16_t width, uint1
 // One cell of the map put there.
 void put_map_cell(MachineCore& core, uint32_t column, uint32_t row, uint16_t value);
 
-struct TriggerZoneSpec {
+struct TriggerZoneRecord {
     uint16_t actor = 0;
     uint16_t event = 0;
     uint16_t shape = 0;  // 0 circle, else box
@@ -25,7 +25,7 @@ struct TriggerZoneSpec {
     uint16_t c = 0;      // radius / box right
     int16_t d = 0;       // box bottom
 };
-void put_trigger_zone(GuestWriter& guest, uint32_t address, const TriggerZoneSpec& zone);
+void put_trigger_zone(GuestWriter& guest, uint32_t address, const TriggerZoneRecord& zone);
 // The 32 words of the zone list: the given addresses, then zeros.
 void put_zone_list(GuestWriter& guest, const std::vector<uint32_t>& zones);
 
