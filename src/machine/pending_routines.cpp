@@ -10,34 +10,8 @@
 //   opcode without a native version yet answers the unknown-opcode error (1).
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
-#include "services/collision_map.h"
-#include "services/field_movement.h"
 
 namespace pn {
-
-// --- services: field movement
-
-bool update_partner_follow(MachineCore&) { return false; }
-
-bool restore_party_x(MachineCore&) { return false; }
-
-bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
-
-bool set_glide_velocity(MachineCore&) { return false; }
-
-bool update_height_by_region(MachineCore&, uint32_t) { return false; }
-
-bool set_standing_animations(MachineCore&, uint32_t) { return false; }
-
-bool place_party_actor(MachineCore&, uint32_t, uint32_t) { return false; }
-
-bool interpolate_var_to_grid(MachineCore&, uint32_t) { return false; }
-
-bool spawn_glide_marker(MachineCore&, uint32_t) { return false; }
-
-// --- services: collision map
-
-uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 
 // --- scenes: the race scene's per-frame step
 

@@ -538,11 +538,24 @@ TEST_F(SceneLoading, BootRunsTheWholeStartUp) {
     EXPECT_EQ(fresh->read32(kWindowListHead), kWindowSentinel);
     EXPECT_EQ(fresh->save_ram[0], 'P');
     EXPECT_EQ(fresh->read32(kScriptPc), kScriptA);
-    // The first frame runs the main script and stops at the first runner
-    // without a native version yet.
-    EXPECT_FALSE(run_frame(*fresh, 0));
+    // The first frame runs the main script and every runner after it (no
+    // partner follows yet) to the end.
+    EXPECT_TRUE(run_frame(*fresh, 0)) << fresh->fault.kind;
     EXPECT_EQ(fresh->event_runner.error, 0u);
+    EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultNone));
+    EXPECT_EQ(fresh->frame_counter, 1u);
+}
+
+TEST_F(SceneLoading, AFollowingPartnerOutsideTheTableFaultsThePartnerStep) {
+    test::RomBuilder rom = image_->rom;
+    test::put_sound_driver_tables(rom);
+    rom.put8(kScriptA, 1);
+    auto fresh = test::make_core();
+    ASSERT_TRUE(boot_machine(*fresh, rom.bytes().data(), rom.bytes().size(), nullptr)) << fresh->fault.kind;
+    GuestWriter(*fresh).put8(0x03001F50, 200).put8(0x03002170, 1);
+    EXPECT_FALSE(run_frame(*fresh, 0));
     EXPECT_EQ(fresh->fault.kind, uint32_t(kFaultPartnerFollow));
+    EXPECT_EQ(fresh->fault.detail, 0u);
     EXPECT_EQ(fresh->fault.address, 0x03002A90u);
 }
 
