@@ -8,6 +8,8 @@
 #include "app/game_control.h"
 #include "app/launcher.h"
 #include "sdl_fixture.h"
+#include "machine/frame.h"
+#include "support/bootable_rom.h"
 #include "support/guest_builder.h"
 
 namespace pn {
@@ -24,11 +26,20 @@ protected:
         a.game_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 240, 160);
         ASSERT_NE(a.game_texture, nullptr);
     }
+    // A machine booted over an image whose first scene yields every frame.
+    void give_booted_machine(AppState& a) {
+        boot_rom.put8(test::kBootScript, 1);
+        a.game_session.machine = test::make_core();
+        ASSERT_TRUE(boot_machine(*a.game_session.machine, boot_rom.bytes().data(), boot_rom.bytes().size(), nullptr));
+        a.game_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 240, 160);
+        ASSERT_NE(a.game_texture, nullptr);
+    }
     void TearDown() override {
         if (app && app->game_texture) SDL_DestroyTexture(app->game_texture);
         SdlTest::TearDown();
     }
     test::RomBuilder rom;
+    test::RomBuilder boot_rom = test::bootable_rom();
 };
 
 TEST_F(FrameRunner, NothingRunsWithoutAnAdvancingGame) {
@@ -49,32 +60,36 @@ TEST_F(FrameRunner, NothingRunsWithoutAnAdvancingGame) {
 
 TEST_F(FrameRunner, FirstCallOnlyRecordsTheTimeThenAStallGivesFourFrames) {
     AppState& a = make_app();
-    give_running_machine(a);
-    a.game_session.machine->framebuffer[0] = 0xFF0000FF;
+    give_booted_machine(a);
     EXPECT_FALSE(run_due_frames(a));
     EXPECT_NE(a.pacing.last_tick_ns, 0u);
     EXPECT_EQ(a.game_session.machine->frame_counter, 0u);
 
     // A host stall of a second: the owed time is capped at four frames.
     a.pacing.last_tick_ns -= 1000000000ull;
-    bool produced = run_due_frames(a);
+    EXPECT_TRUE(run_due_frames(a));
     MachineCore& machine = *a.game_session.machine;
-    if (machine.fault.kind != 0) {
-        // The synthetic image stops at its first game routine: the fault screen.
-        EXPECT_EQ(a.menu_shown, 1);
-        EXPECT_EQ(a.status.status_text, kFaultMessage);
-        EXPECT_EQ(a.status.status_is_error, 1);
-        EXPECT_EQ(a.pacing.last_tick_ns, 0u);
-        EXPECT_GT(machine.video.total_cycles, 0u) << "the frame was run";
-        EXPECT_FALSE(produced);
-        EXPECT_EQ(a.has_game_frame, 0);
-        return;
-    }
-    EXPECT_TRUE(produced);
+    EXPECT_EQ(machine.fault.kind, 0u);
     EXPECT_EQ(machine.frame_counter, 4u);
     EXPECT_EQ(a.pacing.owed_seconds, 0.0);
     EXPECT_EQ(a.has_game_frame, 1);
     EXPECT_EQ(a.audio_pending, 0) << "no audio device: nothing waits";
+}
+
+TEST_F(FrameRunner, AFaultingFrameShowsTheFaultScreen) {
+    AppState& a = make_app();
+    give_running_machine(a);  // no scene entered: the main script faults at once
+    EXPECT_FALSE(run_due_frames(a));
+    a.pacing.last_tick_ns -= 1000000000ull;
+    EXPECT_FALSE(run_due_frames(a));
+    MachineCore& machine = *a.game_session.machine;
+    EXPECT_NE(machine.fault.kind, 0u);
+    EXPECT_EQ(a.menu_shown, 1);
+    EXPECT_EQ(a.status.status_text, kFaultMessage);
+    EXPECT_EQ(a.status.status_is_error, 1);
+    EXPECT_EQ(a.pacing.last_tick_ns, 0u);
+    EXPECT_GT(machine.video.total_cycles, 0u) << "the frame was run";
+    EXPECT_EQ(a.has_game_frame, 0);
 }
 
 TEST_F(FrameRunner, KeysStaySuppressedUntilEveryBoundInputIsReleased) {
