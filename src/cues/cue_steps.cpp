@@ -6,7 +6,6 @@
 #include "engine/background_scripts.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
-#include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/machine_core.h"
 #include "scenes/scene_cues.h"
@@ -198,8 +197,6 @@ bool run_step(MachineCore& core, const TableView& table, const Step& s) {
         return is_actor_index_valid(core, n) && is_actor_index_valid(core, other) &&
                move_in_depth_order(core, n, other, s.c);
     }
-    case Op::kStopEffectChecked:
-        return s.b < core.read8(kEffectChannelCount) && start_screen_effect_with_state(core, s.b, 0, 0);
     case Op::kSongIgnored: play_song(core, s.word, s.b); return true;
     case Op::kRandomByte:
         write_byte_variable(core, uint16_t(s.x), uint8_t(random_in_range(core, uint16_t(s.h), uint16_t(s.y))));

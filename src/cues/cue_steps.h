@@ -75,7 +75,6 @@ enum class Op : uint8_t {
     kPositionChecked,    // set_actor_position (a, x, h, y)
     kPriorityChecked,    // set_actor_priority (a, b)
     kDepthChecked,       // move_in_depth_order (a, b, c)
-    kStopEffectChecked,  // channel b gets state 0 and script 0
     kSongIgnored,        // play_song (word, mode b), its answer not looked at
     kRandomByte,         // byte variable x := random_in_range (h, y)
     kRunScriptAtPlayer,  // dispatch_script_routine (word, parameters at player_index) must answer 1
@@ -185,7 +184,6 @@ constexpr Step priority_checked(uint8_t n, uint8_t value) { return {Op::kPriorit
 constexpr Step depth_checked(uint8_t n, uint8_t other, uint8_t after) {
     return {Op::kDepthChecked, n, other, after, 0, 0, 0, 0};
 }
-constexpr Step stop_effect_checked(uint8_t channel) { return {Op::kStopEffectChecked, 0, channel, 0, 0, 0, 0, 0}; }
 constexpr Step song_ignored(uint32_t number, uint8_t mode) { return {Op::kSongIgnored, 0, mode, 0, 0, 0, 0, number}; }
 constexpr Step random_byte(uint16_t variable, int16_t low, int16_t high) {
     return {Op::kRandomByte, 0, 0, 0, int16_t(variable), low, high, 0};

@@ -39,7 +39,6 @@ constexpr Step spawn(uint8_t n, uint8_t mode, int16_t x, int16_t h, int16_t y, u
     return cue::spawn_checked(n, mode, x, h, y, s);
 }
 constexpr Step fx(uint8_t channel, uint32_t s) { return cue::effect_checked(channel, s); }
-constexpr Step stop_fx(uint8_t channel) { return cue::stop_effect_checked(channel); }
 constexpr Step show(uint8_t n) { return cue::active_checked(n, 1); }
 constexpr Step hide(uint8_t n) { return cue::active_checked(n, 0); }
 constexpr Step poke(uint8_t n, uint8_t offset, uint8_t value) { return cue::byte_checked(n, offset, value); }
