@@ -8,6 +8,8 @@
 #include "engine/game_variables.h"
 #include "engine/screen_effects.h"
 #include "machine/machine_core.h"
+#include "scenes/scene_cues.h"
+#include "services/random.h"
 #include "services/sound_driver.h"
 
 namespace pn {
@@ -56,13 +58,29 @@ bool hide_mask(MachineCore& core, uint32_t mask) {
 }
 
 bool condition_holds(MachineCore& core, const Step& s) {
+    switch (s.b) {
+    case kFlagSet: return read_flag(core, uint16_t(s.x));
+    case kScriptIs: return core.read32(actor_address(core, actor_of(core, s.a)) + actor::kScriptBase) == s.word;
+    case kDirectionIs:
+        return direction_between(core, actor_of(core, s.a), actor_of(core, uint8_t(s.y)), false) == uint32_t(s.h);
+    default: break;
+    }
     const uint8_t value = read_byte_variable(core, uint16_t(s.x));
     switch (s.b) {
     case kVariableEquals: return value == uint8_t(s.h);
     case kVariableAtLeast: return value >= uint8_t(s.h);
     case kVariableIsRole: return value == actor_of(core, uint8_t(s.h));
+    case kVariableAtMost: return value <= uint8_t(s.h);
+    case kVariableInRange: return value >= uint8_t(s.h) && value <= uint8_t(s.y);
     default: return false;
     }
+}
+
+// Hides both neighbours, or neither when one of them is not a valid actor.
+bool hide_neighbours_checked(MachineCore& core, uint32_t n) {
+    const uint32_t before = (n - 1) & 0xFF, after = (n + 1) & 0xFF;
+    if (!is_actor_index_valid(core, before) || !is_actor_index_valid(core, after)) return false;
+    return deactivate_neighbour_actors(core, n);
 }
 
 DispatchResult run_in(MachineCore& core, Table table, uint32_t routine) {
@@ -72,6 +90,11 @@ DispatchResult run_in(MachineCore& core, Table table, uint32_t routine) {
     case Table::k80cc: return run_cue_routine_80cc(core, routine);
     case Table::k8067: return run_cue_routine_8067(core, routine);
     case Table::k8084: return run_cue_routine_8084(core, routine);
+    case Table::k802d: return run_cue_routine_802d(core, routine);
+    case Table::k8050: return run_cue_routine_8050(core, routine);
+    case Table::k802f: return run_cue_routine_802f(core, routine);
+    case Table::k804b: return run_cue_routine_804b(core, routine);
+    case Table::k809f: return run_cue_routine_809f(core, routine);
     }
     return kNotMine;
 }
@@ -145,6 +168,42 @@ bool run_step(MachineCore& core, const TableView& table, const Step& s) {
         if (core.bad_access) return false;
         write_byte_variable(core, uint16_t(s.x), uint8_t(word >> 31));
         return !core.bad_access;
+    }
+    case Op::kPlainChecked: return set_actor_script_checked(core, actor_of(core, s.a), s.word, false);
+    case Op::kCarryOnChecked: {
+        const uint32_t n = actor_of(core, s.a);
+        return spawn_actor_checked(core, n, 1, 0xB0, s.x, s.h, s.y, s.word) &&
+               set_actor_mode_checked(core, n, 2, 3, uint8_t(actor_of(core, s.c)));
+    }
+    case Op::kByteChecked: {
+        const uint32_t n = actor_of(core, s.a);
+        if (!is_actor_index_valid(core, n)) return false;
+        core.write8(actor_address(core, n) + s.c, s.b);
+        return !core.bad_access;
+    }
+    case Op::kNeighboursChecked: return hide_neighbours_checked(core, actor_of(core, s.a));
+    case Op::kPositionChecked: {
+        const uint32_t n = actor_of(core, s.a);
+        if (!is_actor_index_valid(core, n)) return false;
+        set_actor_position(core, n, s.x, s.h, s.y);
+        return !core.bad_access;
+    }
+    case Op::kPriorityChecked: {
+        const uint32_t n = actor_of(core, s.a);
+        return is_actor_index_valid(core, n) && set_actor_priority(core, n, s.b);
+    }
+    case Op::kDepthChecked: {
+        const uint32_t n = actor_of(core, s.a), other = actor_of(core, s.b);
+        return is_actor_index_valid(core, n) && is_actor_index_valid(core, other) &&
+               move_in_depth_order(core, n, other, s.c);
+    }
+    case Op::kSongIgnored: play_song(core, s.word, s.b); return true;
+    case Op::kRandomByte:
+        write_byte_variable(core, uint16_t(s.x), uint8_t(random_in_range(core, uint16_t(s.h), uint16_t(s.y))));
+        return !core.bad_access;
+    case Op::kRunScriptAtPlayer: {
+        int32_t ignored = 0;
+        return dispatch_script_routine(core, s.word, kPlayerIndex, ignored) == kDone;
     }
     }
     return false;

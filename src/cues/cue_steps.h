@@ -31,7 +31,7 @@ constexpr uint8_t third(int offset = 0) { return role(kThird, offset); }
 constexpr uint8_t fourth(int offset = 0) { return role(kFourth, offset); }
 
 // The tables a run step can ask.
-enum class Table : uint8_t { kGeneral, k8022, k80cc, k8067, k8084 };
+enum class Table : uint8_t { kGeneral, k8022, k80cc, k8067, k8084, k802d, k8050, k802f, k804b, k809f };
 
 enum class Op : uint8_t {
     kKey,           // opens a routine: word = key
@@ -68,6 +68,16 @@ enum class Op : uint8_t {
     kEffectChecked,  // start_screen_effect_checked (b, word)
     kMaskHide,       // every actor whose bit is set in word, lowest first, index-checked
     kStoreTopBit,    // byte variable x := bit 31 of the guest word at `word`
+    kPlainChecked,       // set_actor_script_checked (a, word), the follow flag left alone
+    kCarryOnChecked,     // spawn_actor_checked (a, 1, 0xB0, x, h, y, word), then carried by actor c
+    kByteChecked,        // byte c of actor a's record := b
+    kNeighboursChecked,  // actors a - 1 and a + 1 hidden; both checked before either is written
+    kPositionChecked,    // set_actor_position (a, x, h, y)
+    kPriorityChecked,    // set_actor_priority (a, b)
+    kDepthChecked,       // move_in_depth_order (a, b, c)
+    kSongIgnored,        // play_song (word, mode b), its answer not looked at
+    kRandomByte,         // byte variable x := random_in_range (h, y)
+    kRunScriptAtPlayer,  // dispatch_script_routine (word, parameters at player_index) must answer 1
 };
 
 // Conditions of kSkipUnless.
@@ -75,6 +85,11 @@ enum Condition : uint8_t {
     kVariableEquals,   // byte variable x == h
     kVariableAtLeast,  // byte variable x >= h (unsigned)
     kVariableIsRole,   // byte variable x == the actor operand h (a role's index)
+    kFlagSet,          // flag x is set
+    kVariableAtMost,   // byte variable x <= h (unsigned)
+    kVariableInRange,  // h <= byte variable x <= y (unsigned)
+    kScriptIs,         // the script word of actor a == word
+    kDirectionIs,      // direction_between (a, actor operand y, 4-way) == h
 };
 
 struct Step {
@@ -151,6 +166,40 @@ constexpr Step effect_checked(uint8_t channel, uint32_t s) { return {Op::kEffect
 constexpr Step mask_hide(uint32_t mask) { return {Op::kMaskHide, 0, 0, 0, 0, 0, 0, mask}; }
 constexpr Step store_top_bit(uint16_t variable, uint32_t address) {
     return {Op::kStoreTopBit, 0, 0, 0, int16_t(variable), 0, 0, address};
+}
+
+// Index-checked steps of the scene tables.
+constexpr Step plain_checked(uint8_t n, uint32_t s) { return {Op::kPlainChecked, n, 0, 0, 0, 0, 0, s}; }
+constexpr Step carry_on_checked(uint8_t n, uint8_t parent, uint32_t s, int16_t x = 0, int16_t h = 0, int16_t y = 0) {
+    return {Op::kCarryOnChecked, n, 0, parent, x, h, y, s};
+}
+constexpr Step byte_checked(uint8_t n, uint8_t offset, uint8_t value) {
+    return {Op::kByteChecked, n, value, offset, 0, 0, 0, 0};
+}
+constexpr Step neighbours_checked(uint8_t n) { return {Op::kNeighboursChecked, n, 0, 0, 0, 0, 0, 0}; }
+constexpr Step position_checked(uint8_t n, int16_t x, int16_t h, int16_t y) {
+    return {Op::kPositionChecked, n, 0, 0, x, h, y, 0};
+}
+constexpr Step priority_checked(uint8_t n, uint8_t value) { return {Op::kPriorityChecked, n, value, 0, 0, 0, 0, 0}; }
+constexpr Step depth_checked(uint8_t n, uint8_t other, uint8_t after) {
+    return {Op::kDepthChecked, n, other, after, 0, 0, 0, 0};
+}
+constexpr Step song_ignored(uint32_t number, uint8_t mode) { return {Op::kSongIgnored, 0, mode, 0, 0, 0, 0, number}; }
+constexpr Step random_byte(uint16_t variable, int16_t low, int16_t high) {
+    return {Op::kRandomByte, 0, 0, 0, int16_t(variable), low, high, 0};
+}
+constexpr Step run_script_at_player(uint32_t address) { return {Op::kRunScriptAtPlayer, 0, 0, 0, 0, 0, 0, address}; }
+constexpr Step skip_unless_flag(uint16_t flag, uint8_t count) {
+    return {Op::kSkipUnless, 0, kFlagSet, count, int16_t(flag), 0, 0, 0};
+}
+constexpr Step skip_unless_between(uint16_t variable, int16_t low, int16_t high, uint8_t count) {
+    return {Op::kSkipUnless, 0, kVariableInRange, count, int16_t(variable), low, high, 0};
+}
+constexpr Step skip_unless_script(uint8_t n, uint32_t script, uint8_t count) {
+    return {Op::kSkipUnless, n, kScriptIs, count, 0, 0, 0, script};
+}
+constexpr Step skip_unless_direction(uint8_t from, uint8_t to, uint8_t direction, uint8_t count) {
+    return {Op::kSkipUnless, from, kDirectionIs, count, 0, int16_t(direction), int16_t(to), 0};
 }
 
 // --- The index.

@@ -7,6 +7,7 @@
 #include "cue_fixture.h"
 #include "cues/cue_dispatch.h"
 #include "cues/cue_steps.h"
+#include "scenes/scene_cues.h"
 #include "support/pending_services.h"
 
 namespace pn {
@@ -29,6 +30,11 @@ std::vector<NamedTable> all_tables() {
         {"0x8067", cue::table_8067, {{0x80678C0, 0x806ED90}}},
         {"0x8084", cue::table_8084, {{0x8084DC0, 0x80879EC}}},
         {"0x80CC", cue::table_80cc, {{0x80CC878, 0x80CD338}}},
+        {"0x802D", cue::table_802d, {{0x802D000, 0x802EDEC}}},
+        {"0x8050", cue::table_8050, {{0x8050FC8, 0x8051698}}},
+        {"0x802F", cue::table_802f, {{0x802F5DC, 0x8032D6C}}},
+        {"0x804B", cue::table_804b, {{0x804B4B0, 0x8050F70}}},
+        {"0x809F", cue::table_809f, {{0x809FE40, 0x80A3C9C}}},
     };
 }
 
@@ -39,6 +45,11 @@ const cue::TableView& view_of(cue::Table t) {
     case cue::Table::k80cc: return cue::table_80cc();
     case cue::Table::k8067: return cue::table_8067();
     case cue::Table::k8084: return cue::table_8084();
+    case cue::Table::k802d: return cue::table_802d();
+    case cue::Table::k8050: return cue::table_8050();
+    case cue::Table::k802f: return cue::table_802f();
+    case cue::Table::k804b: return cue::table_804b();
+    case cue::Table::k809f: return cue::table_809f();
     }
     return cue::general_table();
 }
@@ -105,7 +116,8 @@ TEST(CueTableData, StepsStayInsideTheirRoutinesAndRunsDoNotLoop) {
         return deepest;
     };
     const cue::Table tables[] = {cue::Table::kGeneral, cue::Table::k8022, cue::Table::k80cc, cue::Table::k8067,
-                                 cue::Table::k8084};
+                                 cue::Table::k8084, cue::Table::k802d, cue::Table::k8050, cue::Table::k802f,
+                                 cue::Table::k804b, cue::Table::k809f};
     for (cue::Table table : tables) {
         const cue::TableView& t = view_of(table);
         for (const cue::KeyEntry& entry : t.index) {
@@ -119,7 +131,7 @@ TEST(CueTableData, StepsStayInsideTheirRoutinesAndRunsDoNotLoop) {
                     EXPECT_LT(s.word, t.faces.size()) << std::hex << entry.key;
                 }
                 if (s.op == cue::Op::kRun) {
-                    EXPECT_LE(s.b, uint8_t(cue::Table::k8084)) << std::hex << entry.key;
+                    EXPECT_LE(s.b, uint8_t(cue::Table::k809f)) << std::hex << entry.key;
                 }
             }
             EXPECT_LE(depth_of(table, entry.key, 0), 3) << std::hex << entry.key;
