@@ -61,15 +61,10 @@ bool step_turn(MachineCore& core, uint32_t arguments) {
     const uint8_t v = arg8(core, arguments, 0);
     const uint8_t who = arg8(core, arguments, 1);
     const uint8_t kind = arg8(core, arguments, 2);
-    uint32_t actor = who;
-    if (who == 128) {
-        actor = player(core);
-    } else if (who == 129) {
-        actor = partner(core);
-        if (actor == 0) {
-            set_var(core, v + 2, 0);
-            return true;
-        }
+    uint32_t actor = 0;
+    if (!party_operand(core, who, actor)) {
+        set_var(core, v + 2, 0);  // no partner: the turn is over
+        return true;
     }
     const uint8_t delay = var(core, v + 3);
     if (delay != 0) {

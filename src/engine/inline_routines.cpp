@@ -150,15 +150,10 @@ bool upper_half_of_camera(MachineCore& core, uint32_t arguments) {
 bool turn_toward_facing(MachineCore& core, uint32_t arguments) {
     const uint8_t n = arg8(core, arguments, 0);
     const uint8_t who = arg8(core, arguments, 1);
-    uint32_t actor = who;
-    if (who == 128) {
-        actor = player(core);
-    } else if (who == 129) {
-        actor = partner(core);
-        if (actor == 0) {
-            set_var(core, n + 2, 0);
-            return true;
-        }
+    uint32_t actor = 0;
+    if (!party_operand(core, who, actor)) {
+        set_var(core, n + 2, 0);  // no partner: the turn is over
+        return true;
     }
     if (!is_actor_index_valid(core, actor)) return false;
     const uint8_t u = var(core, n);

@@ -41,6 +41,12 @@ inline uint8_t facing_nibble(MachineCore& core, uint32_t i) { return actor_byte(
 
 inline uint8_t player(MachineCore& core) { return core.read8(kPlayerIndex); }
 inline uint8_t partner(MachineCore& core) { return core.read8(kPartnerIndex); }
+// An actor operand: 128 names the player, 129 the partner. False when it
+// names the partner and there is none.
+inline bool party_operand(MachineCore& core, uint8_t who, uint32_t& actor) {
+    actor = who == 128 ? player(core) : who == 129 ? partner(core) : who;
+    return who != 129 || actor != 0;
+}
 inline uint8_t actor_count(MachineCore& core) { return core.read8(kActorCount); }
 // The table exists and holds at least n actors.
 inline bool has_actors(MachineCore& core, uint32_t n) {
