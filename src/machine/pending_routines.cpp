@@ -4,10 +4,6 @@
 // records for it, exactly as it does for any guest routine without a native
 // version. When an operation is built in its own module, its entry here is
 // deleted.
-//
-// Interim answers kept elsewhere:
-// - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
-//   opcode without a native version yet answers the unknown-opcode error (1).
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
 #include "services/collision_map.h"
@@ -26,6 +22,18 @@ bool slide_party_actor_x(MachineCore&, uint32_t) { return false; }
 bool set_glide_velocity(MachineCore&) { return false; }
 
 bool update_height_by_region(MachineCore&, uint32_t) { return false; }
+
+bool set_up_field(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                  uint32_t) {
+    return false;
+}
+
+bool run_player_control(MachineCore&) { return false; }
+
+// Nothing to clear until the walk state exists; the control step after it fails.
+void reset_walk_state(MachineCore&) {}
+
+bool reset_partner_trail(MachineCore&) { return false; }
 
 // --- services: collision map
 
