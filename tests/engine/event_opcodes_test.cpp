@@ -682,6 +682,68 @@ TEST_F(SoundOpcodes, TemporarySongAndBackToTheFieldMusic) {
     EXPECT_EQ(core->read8(0x03000041), 0);
 }
 
+TEST_F(SoundOpcodes, SongWaitEndsOnTheStatusTheModeAsksFor) {
+    struct Case {
+        uint8_t mode;
+        uint32_t status;
+        bool done;
+    };
+    for (const Case& c : {Case{0, 0x80000000u, true}, Case{0, 0x80000001u, false}, Case{1, 0x80000001u, true},
+                          Case{1, 0x00000001u, false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.status);
+        SetUp();
+        start_driver();
+        ASSERT_TRUE(play_song(*core, 250, 0));
+        core->write32(test::SoundLayout::player(0) + 4, c.status);
+        ASSERT_TRUE(exec(94, Operands().h(250).b(c.mode)));
+        EXPECT_EQ(core->read8(kScriptOpcode), c.done ? 0 : 94);
+        EXPECT_EQ(yielded(), !c.done);
+    }
+}
+
+TEST_F(SoundOpcodes, SongShapeAndAllPlayers) {
+    start_driver();
+    ASSERT_TRUE(play_song(*core, 250, 0));
+    ASSERT_TRUE(exec(92, Operands().h(250).h(1).h(100).h(0x80).h(0xFF00).b(0)));
+    EXPECT_EQ(core->read16(test::SoundLayout::player(0) + 30), 0x80);
+    const uint32_t track = core->read32(test::SoundLayout::player(0) + 44);
+    EXPECT_EQ(core->read8(track + 19), 25);  // volume / 4
+    EXPECT_EQ(core->read8(track + 11), 0xFF);  // pitch high byte of -256
+    expect_advanced(11);
+
+    ASSERT_TRUE(exec(87, Operands().b(1).b(255)));
+    EXPECT_NE(core->read32(test::SoundLayout::player(0) + 4) & 0x80000000u, 0u);
+    ASSERT_TRUE(exec(87, Operands().b(0).b(255)));
+    EXPECT_EQ(core->read32(test::SoundLayout::player(0) + 4) & 0x80000000u, 0u);
+}
+
+TEST_F(EventOpcodes, DirectStateOpcodes) {
+    ASSERT_TRUE(exec(71, Operands().b(0x13).b(2)));
+    EXPECT_EQ(core->read8(kShadowMosaicLayers), 0x13);
+    ASSERT_TRUE(exec(72, Operands().b(0x03).b(1).b(3)));
+    EXPECT_EQ(core->read8(kShadowMosaicSizes), 0x10);
+    EXPECT_EQ(core->read8(kShadowMosaicSizes + 1), 0x30);
+    ASSERT_TRUE(exec(73, Operands().b(4).b(9)));
+    EXPECT_EQ(core->read8(0x03001F60), 4);
+    EXPECT_EQ(core->read8(0x03001F90), 9);
+    ASSERT_TRUE(exec(85, Operands().b(2)));
+    EXPECT_EQ(core->read8(kPartnerFollowFlag), 1);
+    EXPECT_EQ(core->read8(0x03001FB8), 2);
+    ASSERT_TRUE(exec(43, Operands().h(0xFFFE)));
+    EXPECT_EQ(read_result_word(*core), 0xFFFE);
+}
+
+TEST_F(EventOpcodes, ScriptStartsOnActorsAndThePartner) {
+    core->write8(kPartnerIndex, 2);
+    core->write8(kPartnerFollowFlag, 1);
+    write_pointer_register(*core, 9, 0x08345678);
+    ASSERT_TRUE(exec(16, Operands().b(2).w(9)));
+    EXPECT_EQ(core->read32(actor(2) + actor::kScriptBase), 0x08345678u);
+    EXPECT_EQ(core->read8(kPartnerFollowFlag), 0);
+    ASSERT_TRUE(exec(15, Operands().b(3).b(1).b(0).h(0).h(0).h(0).w(0x08345680)));
+    EXPECT_EQ(core->read32(actor(3) + actor::kScriptBase), 0x08345680u);
+}
+
 TEST_F(EventOpcodes, SceneOpcodesEnterTheEntryAndContinueThere) {
     test::SceneTableWriter scenes(rom, kSceneData);
     const SceneEntry e{kSceneScript, 0, 4, 3, 1, 1, {0, 0, 0, 0}};
