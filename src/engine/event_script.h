@@ -27,7 +27,7 @@ inline constexpr uint32_t kLastEventOpcode = 96;
 // Runner error kinds of the event scripts.
 enum ScriptError : uint32_t {
     kScriptOk = 0,
-    kScriptBadOpcode = 1,       // opcode above 96, or one without a native version yet
+    kScriptBadOpcode = 1,       // opcode above 96
     kScriptNoRoutine = 2,       // a routine address no native routine answers
     kScriptCallStack = 3,       // call at depth 16 or return at depth 0
     kScriptBudget = 4,          // the step budget ran out without a yield
