@@ -10,6 +10,7 @@
 //   opcode without a native version yet answers the unknown-opcode error (1).
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
+#include "screens/shelf.h"
 #include "services/collision_map.h"
 #include "services/field_movement.h"
 
@@ -35,5 +36,9 @@ bool set_standing_animations(MachineCore&, uint32_t) { return false; }
 // --- scenes: the race scene's per-frame step
 
 bool run_race_frame_step(MachineCore&) { return false; }
+
+// --- screens: the made-items shelf
+
+bool remove_made_item(MachineCore&, uint32_t) { return false; }
 
 }  // namespace pn
