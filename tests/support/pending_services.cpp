@@ -3,6 +3,7 @@
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/screen_effects.h"
+#include "screens/shelf.h"
 #include "services/heap.h"
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
@@ -33,6 +34,12 @@ bool glyph_drawing_built() {
     if (!init_heap(*probe)) return false;
     GuestWriter(*probe).put8(0x2000000, 0xFF);
     return draw_glyph(*probe, 0x2000000, 0x2001000, 2, 0, 0) && probe->read8(0x2001000) != 0;
+}
+
+bool made_item_removal_built() {
+    auto probe = make_core();
+    GuestWriter(*probe).put8(0x201EE40, 1).put8(0x201EE41, 2);
+    return remove_made_item(*probe, 0) && probe->read8(0x201EE40) == 2;
 }
 
 }  // namespace pn::test

@@ -8,5 +8,6 @@ bool actor_setters_built();         // set_actor_script and the other actor sett
 bool screen_effect_start_built();   // start_screen_effect_checked
 bool background_start_built();      // start_background_script
 bool glyph_drawing_built();         // draw_glyph
+bool made_item_removal_built();     // remove_made_item
 
 }  // namespace pn::test
