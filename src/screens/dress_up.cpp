@@ -149,7 +149,8 @@ bool discard_entry(MachineCore& core, uint32_t) {
         }
     } else {
         const uint8_t variant = core.read8(pair_address(k, p) + 1);
-        core.write8(ownership(part), core.read8(ownership(part)) & ~(0x80u >> (variant & 7)));
+        const uint8_t bit = variant < 8 ? uint8_t(0x80u >> variant) : 0;
+        core.write8(ownership(part), core.read8(ownership(part)) & uint8_t(~bit));
         core.write8(kOwnedPartCount, uint8_t(core.read8(kOwnedPartCount) - 1));
     }
     if (!build_part_lists(core)) return false;

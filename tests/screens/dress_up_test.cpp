@@ -433,5 +433,102 @@ TEST_F(DressUp, MadePartNamesAreTitleCased) {
     EXPECT_EQ(read_pointer_register(*core, 0), 0x2002100u);
 }
 
+TEST_F(DressUp, TestFillByHeldKeys) {
+    struct Case {
+        uint16_t keys;
+        uint8_t first, twentieth, last;
+        bool owned;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false}, {0x200, 1, 21, 30, true}, {0x100, 31, 51, 60, true}, {0x300, 61, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t i = 0; i < 32; ++i) made(i, 99);
+        own(5, 0);
+        core->write16(0x3000820, c.keys);
+        ok(0x80C93F8);
+        EXPECT_EQ(core->read8(kMadeItems), c.first) << c.keys;
+        EXPECT_EQ(core->read8(kMadeItems + 20), c.twentieth) << c.keys;
+        EXPECT_EQ(core->read8(kMadeItems + 29), c.last) << c.keys;
+        EXPECT_EQ(core->read8(kMadeItems + 30), 99);  // past the shelf
+        EXPECT_EQ(core->read8(kPartOwnership + 4 * 5) == 0x80, c.owned) << c.keys;
+    }
+}
+
+TEST_F(DressUp, WornPartsCommitAndRestore) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    for (uint32_t i = 0; i < 6; ++i) rom.put16(kSlotFlags + 2 * i, uint16_t(600 + i));
+    rom.put16(0x86E912A + 18, 50).put16(0x86E912A + 20, 60).put16(0x86E912A + 22, 70);
+    rom.put8(kMadePartOfRecipe + 5, 40);
+    own(0, 0x80);
+    own(3, 0x80);
+    made(0, 5);
+    ok(kBuild);  // list 0: 0, 3, 40
+    set_position(0, 2);
+    set_position(3, 1);
+    ok(0x80C9578);
+    EXPECT_EQ(core->read8(kWornParts), 40);
+    EXPECT_EQ(core->read8(kWornParts + 6), 3);
+    EXPECT_EQ(core->read8(kWornParts + 2), kNoPart);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(position(i), 0) << i;
+    EXPECT_FALSE(read_flag(*core, 600));
+
+    ok(0x80C9694);
+    EXPECT_EQ(position(0), 2);
+    EXPECT_EQ(position(3), 1);
+    EXPECT_EQ(position(1), 0);  // the end pair of an empty list
+    EXPECT_TRUE(read_flag(*core, 600));
+    EXPECT_FALSE(read_flag(*core, 603));
+    const uint32_t figure1 = test::actor_at(*core, 12);
+    EXPECT_EQ(core->read32(figure1 + actor::kX), 50u << 16);
+    EXPECT_EQ(core->read32(figure1 + actor::kHeight), 60u << 16);
+    EXPECT_EQ(core->read32(figure1 + actor::kY), 70u << 16);
+    EXPECT_EQ(core->read32(test::actor_at(*core, 9) + actor::kX), 0xFFFFFFFFu);
+    EXPECT_EQ(script(10), kNoPartScript);
+}
+
+TEST_F(DressUp, FigureActorsAreCarried) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    own(0, 0x80);
+    ok(kBuild);
+    rom.put16(0x86E912A, 7).put16(0x86E912A + 2, 8).put16(0x86E912A + 4, 9);
+    set_var(97, 20);
+    set_var(98, 5);
+    ok(0x80C9990);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t a = test::actor_at(*core, 20 + i);
+        EXPECT_EQ(core->read8(a + actor::kParent), i < 3 ? 5 : 6) << i;
+        EXPECT_EQ(core->read8(a + actor::kPlacement), 0xB0) << i;
+    }
+    EXPECT_EQ(core->read32(test::actor_at(*core, 20) + actor::kX), whole_position(7));
+    EXPECT_EQ(core->read32(test::actor_at(*core, 20) + actor::kY), whole_position(9));
+    EXPECT_EQ(core->read32(test::actor_at(*core, 21) + actor::kX), whole_position(0));  // no part
+    EXPECT_EQ(script(21), kNoPartScript);
+}
+
+TEST_F(DressUp, TabLabelAndLookCursor) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    rom.put16(kSlotFlags + 8, 610).put16(0x86E910E + 2, 100).put16(0x86E9106 + 2, 44);
+    test::GuestWriter(*core).put32(0x2002758 + 20 + 4, 0x8500004).put32(0x2002758 + 20 + 16, 0x8500010);
+    set_var(112, 2);
+    set_var(114, 1);
+    ok(0x80CA060);
+    EXPECT_EQ(script(23), 0x8500004u);
+    const uint32_t label = test::actor_at(*core, 23);
+    EXPECT_EQ(core->read32(label + actor::kX), 100u << 16);
+    EXPECT_EQ(core->read32(label + actor::kHeight), 44u << 16);
+    EXPECT_EQ(core->read32(label + actor::kY), 0x10000u);
+    write_flag(*core, 610, true);  // a made part worn in that slot
+    ok(0x80CA060);
+    EXPECT_EQ(script(23), 0x8500010u);
+
+    write_byte_variable(*core, 385, 4);
+    ok(0x80CA4DC);
+    const uint32_t cursor = test::actor_at(*core, 18);
+    EXPECT_EQ(core->read32(cursor + actor::kX), 0x528000u);
+    EXPECT_EQ(core->read32(cursor + actor::kHeight), 0x558000u);
+    EXPECT_EQ(core->read32(cursor + actor::kY), 0x8000u);
+}
+
 }  // namespace
 }  // namespace pn

@@ -254,5 +254,30 @@ TEST_F(Shop, PayingCountsTheMoneyDownOneUnitPerCall) {
     EXPECT_EQ(read_halfword_variable(*core, kShopToPayVariable), 0);
 }
 
+TEST_F(Shop, DrawListWritesNamesAndBothMaps) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    rom.put_bytes(0x8120000, test::lz77_compress({0x11, 0x22}));
+    std::vector<uint8_t> top = test::lz77_compress({0xAA, 0xBB});
+    std::vector<uint8_t> bottom = test::lz77_compress({0xCC, 0xDD});
+    rom.put_bytes(0x8577918, top).put_bytes(0x8577924, bottom);
+    test::GuestWriter w(*core);
+    w.put8(0x200460B, 1);
+    for (uint32_t p = 0; p < 30; ++p) w.put32(0x2002AF4 + 120 + 4 * p, 0x8120000);
+    stock({{3, 2, 15}, {4, 2, 25}});
+    ok(kLoad);
+    ok(0x80CD734);
+    EXPECT_EQ(core->read16(0x600C002), 0xBBAA);
+    EXPECT_EQ(core->read16(0x6004020 + 704), 0x2211);
+    const uint32_t cell = 33 + 64 + 32 + 10;  // row 1, second line, last column
+    EXPECT_EQ(core->read16(0x600C000 + 2 * cell), 0x7001 + 22 + 11 + 10);
+    EXPECT_EQ(core->read16(0x600E000 + 2 * cell), 0x9116);
+    EXPECT_EQ(core->read16(0x600C000 + 2 * (33 + 128)), 0xDDCC);
+    EXPECT_EQ(core->read16(0x2013F78), 0x9001);
+    EXPECT_EQ(read_halfword_variable(*core, kShopPriceVariable), 15);
+
+    rom.put8(0x8577924, 0);  // a broken bottom map
+    EXPECT_EQ(call(0x80CD734), kFailed);
+}
+
 }  // namespace
 }  // namespace pn
