@@ -235,14 +235,15 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
 
 TEST_F(DressUp, DiscardOfAMadePartRemovesItsShelfItem) {
     if (!test::made_item_removal_built()) GTEST_SKIP() << "made-item removal not built yet";
-    rom.put8(kMadePartOfRecipe + 4, 40);
+    rom.put8(kMadePartOfRecipe + 3, 35).put8(kMadePartOfRecipe + 4, 40);
     made(0, 3);
     made(1, 4);
     made(2, 4);
-    ok(kBuild);
+    ok(kBuild);  // list 0: 35, 40, 40
     set_var(112, 1);
-    set_position(0, 0);
+    set_position(0, 1);
     ok(kDiscard);
+    EXPECT_EQ(list(0), (std::vector<Pair>{{35, 0}, {40, 0}}));
     EXPECT_EQ(core->read8(kMadeItems + 0), 3);
     EXPECT_EQ(core->read8(kMadeItems + 1), 4);
     EXPECT_EQ(core->read8(kMadeItems + 2), 0);
