@@ -479,8 +479,8 @@ bool draw_look_portraits(MachineCore& core, uint32_t) {
 
 bool place_look_cursor(MachineCore& core, uint32_t) {
     const uint32_t n = read_byte_variable(core, kLookCursorVariable);
-    place_actor(core, 18, 2 * kOne + kHalf + int32_t(80 * (n % 3)) * kOne, n < 3 ? 29 * kOne + kHalf : 85 * kOne + kHalf,
-                kHalf);
+    const int32_t x = 2 * kOne + kHalf + int32_t(80 * (n % 3)) * kOne;
+    place_actor(core, 18, x, n < 3 ? 29 * kOne + kHalf : 85 * kOne + kHalf, kHalf);
     return !core.bad_access;
 }
 

@@ -46,7 +46,9 @@ uint8_t colour_cursor(MachineCore& core, uint32_t row) { return core.read8(kShop
 uint8_t row_cursor(MachineCore& core) { return read_byte_variable(core, kShopRowVariable); }
 uint32_t ownership(uint32_t part) { return kPartOwnership + kPartOwnershipSize * part; }
 uint8_t variant_bit(uint32_t v) { return v < 8 ? uint8_t(0x80u >> v) : 0; }
-uint32_t stock_list(MachineCore& core) { return core.read32(kShopStockLists + 4 * read_byte_variable(core, kShopVariable)); }
+uint32_t stock_list(MachineCore& core) {
+    return core.read32(kShopStockLists + 4 * read_byte_variable(core, kShopVariable));
+}
 
 bool spawn_with_priority(MachineCore& core, uint32_t actor, int32_t x, int32_t height, uint32_t script) {
     if (!spawn_actor(core, actor, 1, 0x71, x, height, 0, script)) return false;
