@@ -3,6 +3,7 @@
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/screen_effects.h"
+#include "screens/shelf.h"
 #include "services/heap.h"
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
@@ -39,6 +40,12 @@ bool background_script_start_built() {
     auto probe = make_core();
     GuestWriter(*probe).put32(0x3002E08, 0x2000000).put8(0x3002C80, 1);
     return start_background_script_checked(*probe, 0, 0x81, 0x8000100) && probe->read32(0x2000000 + 20) == 0x8000100;
+}
+
+bool made_item_removal_built() {
+    auto probe = make_core();
+    GuestWriter(*probe).put8(0x201EE40, 1).put8(0x201EE41, 2);
+    return remove_made_item(*probe, 0) && probe->read8(0x201EE40) == 2;
 }
 
 }  // namespace pn::test

@@ -9,5 +9,6 @@ bool screen_effect_start_built();   // start_screen_effect_checked
 bool background_start_built();      // start_background_script
 bool glyph_drawing_built();         // draw_glyph
 bool background_script_start_built();  // start_background_script_checked
+bool made_item_removal_built();     // remove_made_item
 
 }  // namespace pn::test

@@ -1,0 +1,535 @@
+// The dress-up screen: part lists, positions, saved looks, tabs, set
+// completion, discarding, the part-change animation, counts and portraits.
+#include "screens/dress_up.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/actors.h"
+#include "engine/game_variables.h"
+#include "services/heap.h"
+#include "support/guest_builder.h"
+#include "support/pending_services.h"
+
+namespace pn {
+namespace {
+
+using Pair = std::pair<int, int>;
+
+constexpr uint32_t kActors = 0x2014000;
+constexpr uint32_t kEffects = 0x2018000;
+constexpr uint32_t kParameters = 0x2030000;
+constexpr uint32_t kTiles = 0x8100000;
+constexpr uint32_t kSetTabs = 0x86E94C2;
+constexpr uint32_t kSlotFlags = 0x86E911A;
+constexpr uint32_t kDigitsA = 0x2002208;
+
+constexpr uint32_t kCatalogue = 0x80C9304;
+constexpr uint32_t kPositionsOfLook = 0x80C9478;
+constexpr uint32_t kEntryInformation = 0x80C94CC;
+constexpr uint32_t kShowNumber = 0x80C9558;
+constexpr uint32_t kEndsBoth = 0x80C9BA0;
+constexpr uint32_t kStepChange = 0x80C9C30;
+constexpr uint32_t kCounts = 0x80C9F90;
+constexpr uint32_t kDiscard = 0x80C9FA0;
+constexpr uint32_t kBuild = 0x80CA0E0;
+constexpr uint32_t kNextTab = 0x80CA244;
+constexpr uint32_t kPreviousTab = 0x80CA294;
+constexpr uint32_t kMarkSeen = 0x80CA32C;
+constexpr uint32_t kReadCharacter = 0x80CA528;
+constexpr uint32_t kStoreLook = 0x80CA568;
+constexpr uint32_t kResetTransforms = 0x80CA644;
+constexpr uint32_t kPortraits = 0x80CA348;
+constexpr uint32_t kTextPointers = 0x80CA654;
+constexpr uint32_t kCompletion = 0x80CA7AC;
+
+class DressUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (uint32_t part = 0; part < kBasePartCount; ++part) rom.put8(kPartVariantCounts + part, 1);
+        for (uint32_t n = 0; n <= 5; ++n) rom.put8(kAbsentVariantMasks + n, uint8_t(0xF8 >> n & 0xF8));
+        rom.put_bytes(kTiles, test::lz77_compress({1, 2, 3, 4}));
+        core = test::make_hardware_core(rom.bytes());
+        test::put_actor_table(*core, kActors, 40);
+        test::GuestWriter w(*core);
+        w.put32(0x3003070, kEffects).put8(0x3002E10, 6);
+        for (uint32_t k = 0; k < 3; ++k) w.put32(kPartListWords + 4 * k, part_list_address(k));
+        for (uint32_t p = 0; p < kPartCount; ++p) w.put32(0x2002260 + 4 * p, kTiles);
+        for (uint32_t s = 0; s < 6; ++s) {
+            w.put32(0x2002230 + 4 * s, 0x2010000 + 0x100 * s);
+            w.put32(0x2002248 + 4 * s, 0x8200000 + 0x10 * s);
+        }
+        for (uint32_t d = 0; d < 10; ++d) w.put32(kDigitsA + 4 * d, 0x8300000 + 4 * d);
+        for (uint32_t k = 0; k < 3; ++k)
+            for (uint32_t i = 0; i < kPartListBytes; ++i) w.put8(part_list_address(k) + i, kNoPart);
+    }
+
+    DispatchResult call(uint32_t routine, int32_t expected_bytes = 0) {
+        int32_t bytes = 99;
+        const DispatchResult answer = run_dress_up_script_routine(*core, routine, kParameters, bytes);
+        if (answer == kDone) {
+            EXPECT_EQ(bytes, expected_bytes) << std::hex << routine;
+        }
+        return answer;
+    }
+    void ok(uint32_t routine) { ASSERT_EQ(call(routine), kDone) << std::hex << routine; }
+
+    void own(uint32_t part, uint8_t bits) { core->write8(kPartOwnership + 4 * part, bits); }
+    void made(uint32_t slot, uint8_t recipe) { core->write8(kMadeItems + slot, recipe); }
+    std::vector<Pair> list(uint32_t k) {
+        std::vector<Pair> out;
+        for (uint32_t i = 0; i < 81; ++i) {
+            const uint8_t part = core->read8(part_list_address(k) + 2 * i);
+            if (part == kNoPart) break;
+            out.emplace_back(part, core->read8(part_list_address(k) + 2 * i + 1));
+        }
+        return out;
+    }
+    uint8_t position(uint32_t slot) { return core->read8(kListPositions + slot); }
+    void set_position(uint32_t slot, uint8_t v) { core->write8(kListPositions + slot, v); }
+    uint8_t var(uint32_t n) { return read_byte_variable(*core, n); }
+    void set_var(uint32_t n, uint8_t v) { write_byte_variable(*core, n, v); }
+    uint32_t script(uint32_t a) { return core->read32(test::actor_at(*core, a) + actor::kScriptBase); }
+
+    test::RomBuilder rom;
+    std::unique_ptr<MachineCore> core;
+};
+
+TEST_F(DressUp, DispatchContract) {
+    set_var(112, 1);
+    core->write8(kUnlockedTabs, 3);
+    int32_t bytes = 99;
+    EXPECT_EQ(run_dress_up_script_routine(*core, 0x80C5788, 0, bytes), kNotMine);  // a shelf routine
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(run_dress_up_script_routine(*core, kNextTab + 1, 0, bytes), kDone);
+    EXPECT_EQ(var(112), 2);
+
+    struct Case {
+        uint32_t routine;
+        int32_t bytes;
+    };
+    for (const Case& c : {Case{kShowNumber, 3}, Case{kReadCharacter, 4}, Case{kStoreLook, 4},
+                          Case{kResetTransforms, 1}}) {
+        EXPECT_EQ(call(c.routine | 1, c.bytes), kDone) << std::hex << c.routine;
+        EXPECT_EQ(run_dress_up_text_routine(*core, c.routine), kNotMine) << std::hex << c.routine;
+    }
+    EXPECT_EQ(run_dress_up_text_routine(*core, kPreviousTab + 1), kDone);
+    EXPECT_EQ(run_dress_up_text_routine(*core, 0x80CACB8), kDone);
+    EXPECT_EQ(run_dress_up_text_routine(*core, 0x80CB028), kNotMine);
+
+    core->bad_access = 1;
+    EXPECT_EQ(call(kNextTab), kFailed);
+    EXPECT_EQ(run_dress_up_text_routine(*core, kNextTab), kFailed);
+}
+
+TEST_F(DressUp, ListsHoldOwnedVariantsThenMadePartsInOrder) {
+    rom.put8(kPartVariantCounts + 3, 3);
+    own(0, 0x80);
+    own(3, 0xA0 | 0x08);                               // variant 3 does not exist for three colours
+    core->write8(kPartOwnership + 4 * 3 + 1, 0x40);    // the second bit set counts too
+    own(1, 0x80);
+    rom.put8(kMadePartOfRecipe + 7, 45).put8(kMadePartOfRecipe + 8, 31).put8(kMadePartOfRecipe + 9, 70);
+    made(0, 7);
+    made(1, 8);
+    made(2, 7);
+    made(3, 9);
+    ok(kBuild);
+    EXPECT_EQ(list(0), (std::vector<Pair>{{0, 0}, {3, 0}, {3, 1}, {3, 2}, {31, 0}, {45, 0}, {45, 0}}));
+    EXPECT_EQ(list(1), (std::vector<Pair>{{1, 0}}));
+    EXPECT_EQ(list(2), (std::vector<Pair>{{70, 0}}));
+    EXPECT_EQ(core->read8(kPartListLengths), 7);
+    EXPECT_EQ(core->read8(kPartListLengths + 1), 1);
+    EXPECT_FALSE(read_flag(*core, 640));
+
+    for (uint32_t s = 0; s < 4; ++s) made(s, 0);
+    for (uint32_t p : {0, 1, 3}) own(p, 0);
+    core->write8(kPartOwnership + 4 * 3 + 1, 0);
+    ok(kBuild);
+    EXPECT_TRUE(read_flag(*core, 640));
+    EXPECT_TRUE(list(0).empty());
+}
+
+TEST_F(DressUp, CatalogueListsEveryVariantWithoutOwnership) {
+    for (uint32_t part = 0; part < kBasePartCount; ++part) rom.put8(kPartVariantCounts + part, 0);
+    rom.put8(kPartVariantCounts + 4, 2).put8(kPartVariantCounts + 2, 1);
+    ok(kCatalogue);
+    EXPECT_EQ(list(1), (std::vector<Pair>{{4, 0}, {4, 1}}));
+    EXPECT_EQ(list(2), (std::vector<Pair>{{2, 0}}));
+    EXPECT_EQ(position(1), 2);
+    EXPECT_EQ(position(4), 2);
+    EXPECT_EQ(position(5), 1);
+}
+
+TEST_F(DressUp, TabsWrapOverTheUnlockedSet) {
+    struct Case {
+        uint8_t unlocked, tab;
+        bool next;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {3, 2, true, 1},    {3, 1, false, 2},  {3, 1, true, 2},   {0x0D, 1, true, 3},
+        {0x0D, 3, true, 4}, {0x0D, 4, true, 1}, {0x0D, 4, false, 3}, {0x0D, 3, false, 1},
+        {0x0D, 0, false, 4}, {0, 2, true, 2},
+    };
+    for (const Case& c : cases) {
+        core->write8(kUnlockedTabs, c.unlocked);
+        set_var(112, c.tab);
+        ok(c.next ? kNextTab : kPreviousTab);
+        EXPECT_EQ(var(112), c.expected) << int(c.unlocked) << " " << int(c.tab) << " " << c.next;
+    }
+    set_var(112, 3);
+    set_var(210, 1);
+    ok(kMarkSeen);
+    EXPECT_EQ(var(210), 5);
+}
+
+TEST_F(DressUp, SetCompletionUnlocksNewTabsOnly) {
+    rom.put8(kSetTabs + 3, 0x10).put8(kSetTabs + 0, 0x04);
+    core->write8(kUnlockedTabs, 3);
+    for (uint32_t p : {9, 10, 11, 24, 26}) own(p, 0x80);  // set 3 without part 25
+    ok(kCompletion);
+    EXPECT_EQ(var(96), 0x10);
+    EXPECT_EQ(core->read8(kUnlockedTabs), 0x13);
+    ok(kCompletion);
+    EXPECT_EQ(var(96), 0);
+
+    own(26, 0x40);  // a variant that does not exist does not count
+    core->write8(kUnlockedTabs, 3);
+    made(31, 2);
+    ok(kCompletion);
+    EXPECT_EQ(var(96), 0x80);
+}
+
+TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
+    rom.put8(kPartVariantCounts + 0, 2);
+    struct Case {
+        uint8_t at, after;
+        std::vector<Pair> left;
+    };
+    const Case cases[] = {
+        {1, 1, {{0, 0}, {3, 0}}},  // the position then names the entry that followed
+        {2, 0, {{0, 0}, {0, 1}}},  // the last entry: back to the first
+    };
+    for (const Case& c : cases) {
+        own(0, 0xC0);
+        own(3, 0x80);
+        core->write8(kOwnedPartCount, 5);
+        ok(kBuild);
+        set_var(112, 1);
+        set_var(114, 0);
+        set_position(0, c.at);
+        ok(kDiscard);
+        EXPECT_EQ(list(0), c.left) << int(c.at);
+        EXPECT_EQ(position(0), c.after);
+        EXPECT_EQ(core->read8(kOwnedPartCount), 4);
+        EXPECT_EQ(script(9), kNoPartScript);
+    }
+    set_position(0, 2);  // the end pair: nothing to discard
+    ok(kDiscard);
+    EXPECT_EQ(core->read8(kOwnedPartCount), 4);
+    set_var(112, 5);  // a tab without a list
+    EXPECT_EQ(call(kDiscard), kFailed);
+}
+
+TEST_F(DressUp, DiscardOfAMadePartRemovesItsShelfItem) {
+    if (!test::made_item_removal_built()) GTEST_SKIP() << "made-item removal not built yet";
+    rom.put8(kMadePartOfRecipe + 3, 35).put8(kMadePartOfRecipe + 4, 40);
+    made(0, 3);
+    made(1, 4);
+    made(2, 4);
+    ok(kBuild);  // list 0: 35, 40, 40
+    set_var(112, 1);
+    set_position(0, 1);
+    ok(kDiscard);
+    EXPECT_EQ(list(0), (std::vector<Pair>{{35, 0}, {40, 0}}));
+    EXPECT_EQ(core->read8(kMadeItems + 0), 3);
+    EXPECT_EQ(core->read8(kMadeItems + 1), 4);
+    EXPECT_EQ(core->read8(kMadeItems + 2), 0);
+}
+
+TEST_F(DressUp, SavedLookRestoresPositionsAndLosesDiscardedParts) {
+    own(0, 0x80);
+    own(3, 0x80);
+    own(1, 0x80);
+    ok(kBuild);
+    const uint8_t positions[6] = {1, 0, 0, 0, 1, 0};  // lists 1 and 2 end at 1 and 0
+    for (uint32_t i = 0; i < 6; ++i) set_position(i, positions[i]);
+    set_var(20, 2);
+    set_var(21, 7);
+    test::GuestWriter(*core).put16(kParameters, 20).put16(kParameters + 2, 21);
+    ASSERT_EQ(call(kStoreLook, 4), kDone);
+    EXPECT_EQ(core->read8(kCurrentLook), 2);
+    const uint32_t look = kSavedLooks + 2 * kSavedLookSize;
+    EXPECT_EQ(core->read8(look), 7);
+    EXPECT_EQ(core->read8(look + 1), 3);
+    EXPECT_EQ(core->read8(look + 3), 1);
+    EXPECT_EQ(core->read8(look + 5), kNoPart);
+
+    test::GuestWriter(*core).put16(kParameters + 2, 22);
+    ASSERT_EQ(call(kReadCharacter, 4), kDone);
+    EXPECT_EQ(var(22), 7);
+
+    own(3, 0);
+    ok(kBuild);
+    set_var(96, 2);
+    ok(kPositionsOfLook);
+    EXPECT_EQ(position(0), 1);  // part 3 is gone: the end pair of list 0
+    EXPECT_EQ(position(1), 0);
+    EXPECT_EQ(position(4), 1);
+    ok(kEndsBoth);
+    EXPECT_EQ(position(0), 1);
+    EXPECT_EQ(position(3), 1);
+    EXPECT_EQ(position(2), 0);
+}
+
+TEST_F(DressUp, EntryInformationCountsAcrossLists) {
+    rom.put8(kPartVariantCounts + 4, 2);
+    own(0, 0x80);
+    own(3, 0x80);
+    own(4, 0xC0);
+    ok(kBuild);
+    set_var(112, 2);
+    set_var(114, 1);
+    set_position(4, 1);
+    ok(kEntryInformation);
+    EXPECT_EQ(var(96), 5);
+    EXPECT_EQ(var(97), 2);
+    EXPECT_EQ(var(98), 2);
+    EXPECT_EQ(var(0), 4);
+    set_position(4, 2);
+    ok(kEntryInformation);
+    EXPECT_EQ(var(96), 0);
+}
+
+class PartChange : public DressUp {
+protected:
+    void SetUp() override {
+        if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+        DressUp::SetUp();
+        own(0, 0x80);
+        own(3, 0x80);
+        own(6, 0x80);
+        ASSERT_EQ(call(kBuild), kDone);  // list 0: parts 0, 3, 6, end at 3
+        set_var(112, 1);
+        set_var(114, 0);
+    }
+    // Runs the change from state 0 to state 4; the number of calls.
+    int browse(uint8_t from, bool back) {
+        set_position(0, from);
+        set_var(96, 0);
+        set_var(97, back ? 1 : 0);
+        for (int calls = 1; calls <= 200; ++calls) {
+            if (call(kStepChange) != kDone) return -1;
+            if (var(96) == 4) return calls;
+        }
+        return -2;
+    }
+};
+
+TEST_F(PartChange, ForwardSkipsTheOtherFiguresEntry) {
+    set_position(3, 1);
+    EXPECT_GT(browse(0, false), 0);
+    EXPECT_EQ(position(0), 2);
+    EXPECT_EQ(var(99), 6);
+
+    set_position(3, 3);  // the end pair is never skipped
+    EXPECT_GT(browse(2, false), 0);
+    EXPECT_EQ(position(0), 3);
+    EXPECT_EQ(script(9), kNoPartScript);
+    EXPECT_EQ(browse(3, false), 1 + 1 + 16 + 8);
+    EXPECT_EQ(position(0), 0);
+}
+
+TEST_F(PartChange, TakesThirtyThreeCallsForAPart) {
+    set_position(3, 3);
+    EXPECT_EQ(browse(0, false), 1 + 8 + 16 + 8);
+    EXPECT_EQ(position(0), 1);
+    EXPECT_EQ(var(98), 0);
+    EXPECT_EQ(core->read8(test::actor_at(*core, 9) + actor::kActive), 1);
+}
+
+TEST_F(PartChange, BrowsingWrapsWithTheFlag) {
+    struct Case {
+        bool wraps, back;
+        uint8_t from, to;
+    };
+    const Case cases[] = {
+        {true, false, 2, 0}, {true, true, 0, 2}, {false, true, 0, 3}, {false, false, 2, 3}, {true, true, 2, 1},
+    };
+    set_position(3, 0);
+    for (const Case& c : cases) {
+        write_flag(*core, 247, c.wraps);
+        EXPECT_GT(browse(c.from, c.back), 0);
+        EXPECT_EQ(position(0), c.to) << c.wraps << c.back << int(c.from);
+    }
+}
+
+TEST_F(DressUp, CountsShowTwoDigits) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    for (uint8_t p : {0, 3, 6, 9, 12, 15, 18}) own(p, 0x80);
+    ok(kBuild);
+    set_var(112, 3);
+    ok(kCounts);
+    EXPECT_EQ(script(19), kNoPartScript);  // the highlighted tab's count in the other digits
+    EXPECT_EQ(script(20), 0u);
+    EXPECT_EQ(script(15), kNoPartScript);  // 7: blank tens
+    EXPECT_EQ(script(16), 0x8300000u + 4 * 7);
+
+    set_var(96, 42);
+    test::GuestWriter(*core).put_bytes(kParameters, {30, 50, 60});
+    ASSERT_EQ(call(kShowNumber, 3), kDone);
+    EXPECT_EQ(script(30), 0x8300000u + 4 * 4);
+    EXPECT_EQ(script(31), 0x8300000u + 4 * 2);
+    EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, 31) + actor::kX + 2)), 58);
+}
+
+TEST_F(DressUp, PortraitsOfEmptyAndStoredLooks) {
+    ASSERT_TRUE(init_heap(*core));
+    for (uint32_t i = 0; i < 6; ++i) rom.put16(0x86E9396 + 2 * i, uint16_t(20 * (i % 3) + 0x200 * (i / 3)));
+    std::vector<uint8_t> map(108);
+    for (uint32_t j = 0; j < 108; j += 2) {
+        map[j] = uint8_t(j / 2);
+        map[j + 1] = 0xF0;
+    }
+    rom.put_bytes(0x8120000, test::lz77_compress(map));
+    test::GuestWriter w(*core);
+    w.put32(0x2002784 + 8, 0x8120000).put32(0x2002788 + 8, 0x8120000);
+    w.put32(0x20027C8 + 4, 0x8120000).put32(0x20027E8 + 4, 0x8400000);
+    for (uint32_t i = 0; i < 6; ++i) w.put8(kSavedLooks + kSavedLookSize * i, i == 1 ? 1 : 0);
+    const uint32_t before = heap_alloc(*core, 216, false);
+    heap_free(*core, before);
+
+    ok(kPortraits);
+    EXPECT_EQ(core->read16(0x600F000), 0xF3A2);
+    EXPECT_EQ(core->read16(0x600F200 + 40 + 5 * 64 + 16), 0xF3A2);
+    EXPECT_EQ(core->read16(0x600F000 + 20 + 64 + 2), (3u << 12) | 10);  // row 1, column 1: entry 10
+    EXPECT_EQ(core->read16(0x600F800 + 20 + 64 + 2), (2u << 12) | 10);
+    EXPECT_EQ(script(26), 0x8400000u);
+    EXPECT_EQ(script(25), 0u);  // look 0 spawns nothing
+    EXPECT_EQ(heap_alloc(*core, 216, false), before);  // the block was given back
+
+    w.put32(0x2002788 + 8, 0x2000000);  // not a compressed map
+    heap_free(*core, before);
+    EXPECT_EQ(call(kPortraits), kFailed);
+    EXPECT_EQ(heap_alloc(*core, 216, false), before);
+}
+
+TEST_F(DressUp, MadePartNamesAreTitleCased) {
+    const uint8_t name[] = {97, 98, 1, 99, 13, 100, 0};
+    rom.put_bytes(0x8130000, std::vector<uint8_t>(name, name + sizeof name));
+    test::GuestWriter w(*core);
+    w.put32(0x2002808 + 4 * 41, 0x2002000).put32(0x2002000, 0x8130000).put8(0x200460B, 0);
+    w.put32(0x2002808 + 4 * 5, 0x2002100);
+    set_var(96, 41);
+    set_var(97, 1);
+    ok(kTextPointers);
+    EXPECT_EQ(read_pointer_register(*core, 0), 0x2002A2Cu);
+    const uint8_t expected[] = {12, 98, 1, 14, 13, 100, 0};
+    for (uint32_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(core->read8(0x3003B20 + i), expected[i]) << i;
+
+    set_var(96, 5);
+    ok(kTextPointers);
+    EXPECT_EQ(read_pointer_register(*core, 0), 0x2002100u);
+}
+
+TEST_F(DressUp, TestFillByHeldKeys) {
+    struct Case {
+        uint16_t keys;
+        uint8_t first, twentieth, last;
+        bool owned;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false}, {0x200, 1, 21, 30, true}, {0x100, 31, 51, 60, true}, {0x300, 61, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t i = 0; i < 32; ++i) made(i, 99);
+        own(5, 0);
+        core->write16(0x3000820, c.keys);
+        ok(0x80C93F8);
+        EXPECT_EQ(core->read8(kMadeItems), c.first) << c.keys;
+        EXPECT_EQ(core->read8(kMadeItems + 20), c.twentieth) << c.keys;
+        EXPECT_EQ(core->read8(kMadeItems + 29), c.last) << c.keys;
+        EXPECT_EQ(core->read8(kMadeItems + 30), 99);  // past the shelf
+        EXPECT_EQ(core->read8(kPartOwnership + 4 * 5) == 0x80, c.owned) << c.keys;
+    }
+}
+
+TEST_F(DressUp, WornPartsCommitAndRestore) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    for (uint32_t i = 0; i < 6; ++i) rom.put16(kSlotFlags + 2 * i, uint16_t(600 + i));
+    rom.put16(0x86E912A + 18, 50).put16(0x86E912A + 20, 60).put16(0x86E912A + 22, 70);
+    rom.put8(kMadePartOfRecipe + 5, 40);
+    own(0, 0x80);
+    own(3, 0x80);
+    made(0, 5);
+    ok(kBuild);  // list 0: 0, 3, 40
+    set_position(0, 2);
+    set_position(3, 1);
+    ok(0x80C9578);
+    EXPECT_EQ(core->read8(kWornParts), 40);
+    EXPECT_EQ(core->read8(kWornParts + 6), 3);
+    EXPECT_EQ(core->read8(kWornParts + 2), kNoPart);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(position(i), 0) << i;
+    EXPECT_FALSE(read_flag(*core, 600));
+
+    ok(0x80C9694);
+    EXPECT_EQ(position(0), 2);
+    EXPECT_EQ(position(3), 1);
+    EXPECT_EQ(position(1), 0);  // the end pair of an empty list
+    EXPECT_TRUE(read_flag(*core, 600));
+    EXPECT_FALSE(read_flag(*core, 603));
+    const uint32_t figure1 = test::actor_at(*core, 12);
+    EXPECT_EQ(core->read32(figure1 + actor::kX), 50u << 16);
+    EXPECT_EQ(core->read32(figure1 + actor::kHeight), 60u << 16);
+    EXPECT_EQ(core->read32(figure1 + actor::kY), 70u << 16);
+    EXPECT_EQ(core->read32(test::actor_at(*core, 9) + actor::kX), 0xFFFFFFFFu);
+    EXPECT_EQ(script(10), kNoPartScript);
+}
+
+TEST_F(DressUp, FigureActorsAreCarried) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    own(0, 0x80);
+    ok(kBuild);
+    rom.put16(0x86E912A, 7).put16(0x86E912A + 2, 8).put16(0x86E912A + 4, 9);
+    set_var(97, 20);
+    set_var(98, 5);
+    ok(0x80C9990);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t a = test::actor_at(*core, 20 + i);
+        EXPECT_EQ(core->read8(a + actor::kParent), i < 3 ? 5 : 6) << i;
+        EXPECT_EQ(core->read8(a + actor::kPlacement), 0xB0) << i;
+    }
+    EXPECT_EQ(core->read32(test::actor_at(*core, 20) + actor::kX), whole_position(7));
+    EXPECT_EQ(core->read32(test::actor_at(*core, 20) + actor::kY), whole_position(9));
+    EXPECT_EQ(core->read32(test::actor_at(*core, 21) + actor::kX), whole_position(0));  // no part
+    EXPECT_EQ(script(21), kNoPartScript);
+}
+
+TEST_F(DressUp, TabLabelAndLookCursor) {
+    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
+    rom.put16(kSlotFlags + 8, 610).put16(0x86E910E + 2, 100).put16(0x86E9106 + 2, 44);
+    test::GuestWriter(*core).put32(0x2002758 + 20 + 4, 0x8500004).put32(0x2002758 + 20 + 16, 0x8500010);
+    set_var(112, 2);
+    set_var(114, 1);
+    ok(0x80CA060);
+    EXPECT_EQ(script(23), 0x8500004u);
+    const uint32_t label = test::actor_at(*core, 23);
+    EXPECT_EQ(core->read32(label + actor::kX), 100u << 16);
+    EXPECT_EQ(core->read32(label + actor::kHeight), 44u << 16);
+    EXPECT_EQ(core->read32(label + actor::kY), 0x10000u);
+    write_flag(*core, 610, true);  // a made part worn in that slot
+    ok(0x80CA060);
+    EXPECT_EQ(script(23), 0x8500010u);
+
+    write_byte_variable(*core, 385, 4);
+    ok(0x80CA4DC);
+    const uint32_t cursor = test::actor_at(*core, 18);
+    EXPECT_EQ(core->read32(cursor + actor::kX), 0x528000u);
+    EXPECT_EQ(core->read32(cursor + actor::kHeight), 0x558000u);
+    EXPECT_EQ(core->read32(cursor + actor::kY), 0x8000u);
+}
+
+}  // namespace
+}  // namespace pn
