@@ -81,11 +81,7 @@ DispatchResult run_shop_script_routine(MachineCore&, uint32_t, uint32_t, int32_t
 
 DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_crafting_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_crafting_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_shelf_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
