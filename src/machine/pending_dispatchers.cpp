@@ -8,6 +8,7 @@
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
 #include "scenes/scene_dispatch.h"
+#include "screens/dress_up.h"
 #include "screens/screen_dispatch.h"
 #include "services/window_effects.h"
 
@@ -75,7 +76,7 @@ DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) {
 
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+DispatchResult run_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_shop_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -83,7 +84,7 @@ DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, 
 
 DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_shelf_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+DispatchResult run_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
