@@ -92,7 +92,7 @@ struct Fixture {
         put_recipe(3, {field(6, 1), field(3, 1), field(3, 1)}, 0, 100);  // names item 3 twice
         put_recipe(40, {field(3, 1), 0, 0});
         put_recipe(41, {field(7, 4), field(5, 1), 0});
-        // Card graphics: frame pieces, the digit font (11 upper and 10 lower glyphs),
+        // Card graphics: the frame, the digit font (11 upper and 10 lower glyphs),
         // the unselected ingredient colours and the closing palette.
         rom.put_bytes(0x825A38C, test::lz77_compress(pattern(1216, 1)));
         rom.put_bytes(0x825A594, test::lz77_compress(pattern(4096, 2)));
