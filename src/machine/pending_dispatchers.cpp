@@ -8,6 +8,7 @@
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
 #include "scenes/scene_dispatch.h"
+#include "screens/dress_up.h"
 #include "screens/screen_dispatch.h"
 #include "services/window_effects.h"
 
@@ -84,17 +85,9 @@ int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
 
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_crafting_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_crafting_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_shelf_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 

@@ -6,16 +6,11 @@
 // deleted.
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
-#include "screens/shelf.h"
 
 namespace pn {
 
 // --- scenes: the race scene's per-frame step
 
 bool run_race_frame_step(MachineCore&) { return false; }
-
-// --- screens: the made-items shelf
-
-bool remove_made_item(MachineCore&, uint32_t) { return false; }
 
 }  // namespace pn

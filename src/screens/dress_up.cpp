@@ -4,7 +4,7 @@
 #include "engine/game_variables.h"
 #include "machine/machine_core.h"
 #include "screens/dress_up_figures.h"
-#include "screens/shelf.h"
+#include "screens/made_items_shelf.h"
 #include "services/keypad.h"
 
 namespace pn {

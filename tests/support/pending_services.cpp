@@ -3,7 +3,7 @@
 #include "engine/actors.h"
 #include "engine/background_scripts.h"
 #include "engine/screen_effects.h"
-#include "screens/shelf.h"
+#include "screens/made_items_shelf.h"
 #include "services/heap.h"
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
