@@ -79,19 +79,13 @@ DispatchResult run_shelf_dress_up_script_routine(MachineCore&, uint32_t, uint32_
 
 DispatchResult run_shop_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_crafting_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_crafting_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_shelf_dress_up_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 
 DispatchResult run_actor_command_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
