@@ -8,6 +8,7 @@
 
 #include "engine/dispatch.h"
 #include "engine/scene_loading.h"
+#include "machine/dma.h"
 #include "screens/counter.h"
 #include "screens/screen_dispatch.h"
 #include "services/display_shadows.h"
@@ -221,17 +222,23 @@ TEST_F(MenuScreens, WindowWipeOpensFromTheLeftAndStops) {
     EXPECT_EQ(core->io16(0x42), 0x50E0);
     EXPECT_EQ(core->io16(0x46), 0x00A0);
     EXPECT_EQ(core->io16(0xBA), 0x9340);
-    uint32_t steps = 0;
+    ASSERT_EQ(call(0x80C4990), kDone);
+    start_timed_dmas(*core, kDmaTimingVblank);
+    EXPECT_EQ(core->io16(0x40), 0x54E0) << "each V-blank copies the edge";
+    uint32_t steps = 1;
     while (byte_variable(kMenuResultVariable) == 0 && steps < 100) {
         ASSERT_EQ(call(0x80C4990), kDone);
         ++steps;
         if (steps == 35) {
             EXPECT_EQ(core->read16(0x3002C70) >> 8, 220);
+            start_timed_dmas(*core, kDmaTimingVblank);
         }
     }
     EXPECT_EQ(steps, 36u);
     EXPECT_EQ(core->read16(0x3002C70) >> 8, 224);
     EXPECT_EQ(core->io16(0xBA) & 0x8000, 0) << "DMA 0 stopped";
+    start_timed_dmas(*core, kDmaTimingVblank);
+    EXPECT_EQ(core->io16(0x40), 0xDCE0) << "the last copy was the one before the stop";
 
     test::GuestWriter(*core).put8(kArgs, 0);
     ASSERT_EQ(call(0x80C48EC, 1), kDone);
