@@ -85,11 +85,6 @@ int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
 
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_menu_screen_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_word_list_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 
 
