@@ -1,0 +1,320 @@
+// The step-sequence editor: the mark strip, the grid tests, the frame and the
+// text tiles.
+#include "screens/sequence_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/actors.h"
+#include "engine/dispatch.h"
+#include "engine/game_variables.h"
+#include "screens/sequence_records.h"
+#include "services/display_shadows.h"
+#include "services/dma_queue.h"
+#include "services/heap.h"
+#include "support/guest_builder.h"
+
+namespace pn {
+namespace {
+
+using test::actor_at;
+
+constexpr uint32_t kActors = 0x2014800;
+constexpr uint32_t kMarks = 0x8300200;
+constexpr uint8_t kSong = 2;
+constexpr uint8_t kLength = 12;  // columns
+constexpr uint8_t kModelSteps = 3;
+constexpr uint8_t kStart = 1;
+constexpr uint32_t kSpeed = 0x8000000;
+constexpr uint32_t kMarkColumn = 4;  // the first mark, 3
+constexpr uint32_t kFontCode = 0x41;
+
+uint32_t song_record(uint32_t song) { return 0x86E8CCC + 28 * song; }
+// The map entries of mark m: top 0x100 + m, bottom 0x200 + m.
+uint16_t top_entry(uint32_t m) { return uint16_t(0x100 + m); }
+uint16_t bottom_entry(uint32_t m) { return uint16_t(0x200 + m); }
+
+test::RomBuilder editor_rom() {
+    test::RomBuilder rom;
+    const uint32_t r = song_record(kSong);
+    rom.put32(r + 4, kMarks).put32(r + 12, kSpeed).put16(r + 20, kLength).put8(r + 22, kModelSteps).put8(r + 23, kStart);
+    for (uint32_t c = 0; c < 40; ++c) rom.put8(kMarks + 7 + c, 0);
+    rom.put8(kMarks + 7 + kMarkColumn, 3).put8(kMarks + 7 + 7, 5).put8(kMarks + 7 + 9, 0x81);
+    for (uint32_t m = 0; m < 32; ++m) rom.put16(0x86E8432 + 4 * m, top_entry(m)).put16(0x86E8432 + 4 * m + 2, bottom_entry(m));
+    return rom;
+}
+
+class SequenceEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = test::make_hardware_core(rom.bytes());
+        ASSERT_TRUE(init_heap(*core));
+        ASSERT_TRUE(init_dma_queue(*core));
+        test::put_actor_table(*core, kActors, 40);
+        test::GuestWriter(*core).put8(kSequenceSong, kSong);
+    }
+
+    DispatchResult call(uint32_t routine, uint32_t arguments = 0, int32_t expected_bytes = 0) {
+        int32_t bytes = 99;
+        const DispatchResult answer = run_sequence_editor_script_routine(*core, routine, arguments, bytes);
+        if (answer != kNotMine) {
+            EXPECT_EQ(bytes, expected_bytes) << std::hex << routine;
+        }
+        return answer;
+    }
+
+    uint16_t position() { return read_halfword_variable(*core, kScrollPositionVariable); }
+    uint8_t byte(uint32_t address) { return core->read8(address); }
+    void put8(uint32_t address, uint8_t value) { core->write8(address, value); }
+    void put_cell(uint32_t row, uint32_t column, uint8_t value) {
+        put8(kWordGrid + kWordGridRowBytes * row + column, value);
+    }
+
+    test::RomBuilder rom = editor_rom();
+    std::unique_ptr<MachineCore> core;
+};
+
+TEST_F(SequenceEditor, UnknownAddressesAnswerZeroAndABadAccessAnswersTwo) {
+    for (uint32_t x : {0x80C6A58u, 0x80C7598u, 0x80C8424u, 0x80C8C60u}) EXPECT_EQ(call(x), kNotMine) << std::hex << x;
+    EXPECT_EQ(call(0x80C7595), kDone);  // bit 0 ignored
+    core->bad_access = 1;
+    EXPECT_EQ(call(0x80C7594), kFailed);
+    EXPECT_EQ(call(0x80C83E4), kFailed);
+}
+
+TEST_F(SequenceEditor, ReachedThroughTheRecordDispatcher) {
+    int32_t bytes = 99;
+    EXPECT_EQ(dispatch_script_routine(*core, 0x80C7594, 0, bytes), kDone);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(position(), kStart);
+}
+
+TEST_F(SequenceEditor, StartingTheStripPlacesItAtTheSongsStart) {
+    put8(kEditorStepIndex, 5);
+    core->write32(kShadowDirty, 0);
+    ASSERT_EQ(call(0x80C7594), kDone);
+    EXPECT_EQ(byte(kEditorStepIndex), 0);
+    EXPECT_EQ(position(), kStart);
+    EXPECT_EQ(core->read16(kStripScrollOffset), uint16_t(12 - 8 * kStart));
+    EXPECT_EQ(core->read32(kShadowDirty), 1u << 4);  // background 2
+}
+
+TEST_F(SequenceEditor, ModeOneStopsAfterTheFirstMarkItReaches) {
+    ASSERT_EQ(call(0x80C7594), kDone);
+    put8(kEditorValue, 1);
+    put8(kEditorDirection, 0);
+    uint8_t result = 0;
+    int frames = 0;
+    while (result != 10 && frames < 40) {
+        ASSERT_EQ(call(0x80C76D4), kDone);
+        result = byte(kEditorScrollResult);
+        ++frames;
+        // The direction byte takes the ring column after each column; keep going forward.
+        if (result != 10) put8(kEditorDirection, 0);
+    }
+    EXPECT_EQ(result, 10);
+    EXPECT_EQ(position(), kMarkColumn);
+    EXPECT_EQ(byte(kEditorStepIndex), 1);
+    EXPECT_EQ(frames, 2 * int(kMarkColumn - kStart));  // half a column per frame
+}
+
+TEST_F(SequenceEditor, ModeZeroStopsAtTheSongsLastColumnAndHidesTheTracker) {
+    ASSERT_EQ(call(0x80C7594), kDone);
+    put8(kEditorValue, 0);
+    put8(kEditorStepIndex, 0);
+    put8(actor_at(*core, 25) + actor::kActive, 1);
+    uint8_t result = 0;
+    for (int frame = 0; frame < 40 && result != 10; ++frame) {
+        put8(kEditorDirection, 0);
+        ASSERT_EQ(call(0x80C76D4), kDone);
+        result = byte(kEditorScrollResult);
+        if (position() < kLength - 1) {
+            EXPECT_EQ(byte(actor_at(*core, 25) + actor::kActive), 1) << position();
+        }
+    }
+    EXPECT_EQ(result, 10);
+    EXPECT_EQ(position(), kLength - 1);
+    EXPECT_EQ(byte(actor_at(*core, 25) + actor::kActive), 0);
+    // At the end already: the next frame stops at once and does not move.
+    const uint32_t accumulator = core->read32(kScrollAccumulator);
+    put8(kEditorDirection, 0);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 10);
+    EXPECT_EQ(core->read32(kScrollAccumulator), accumulator);
+}
+
+TEST_F(SequenceEditor, ColumnStepsReportTheMarkOrNine) {
+    write_halfword_variable(*core, kScrollPositionVariable, uint16_t(kMarkColumn - 1));
+    put8(kEditorValue, 2);  // one column per frame
+    put8(kEditorDirection, 0);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 3);
+    EXPECT_EQ(byte(kEditorStepIndex), 1);
+    EXPECT_EQ(byte(kEditorMarkHere), 3);
+    EXPECT_EQ(read_halfword_variable(*core, kFirstDrawnColumnVariable), kMarkColumn);
+    EXPECT_EQ(byte(kEditorDirection), kMarkColumn);  // the ring column
+
+    put8(kEditorDirection, 0);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 9);
+    EXPECT_EQ(byte(kEditorStepIndex), 1);
+}
+
+TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
+    for (uint8_t ring : {uint8_t(4), uint8_t(20)}) {
+        SetUp();
+        write_halfword_variable(*core, kFirstDrawnColumnVariable, 0);
+        put8(kEditorDirection, uint8_t(ring + 32));  // only the low five bits count
+        ASSERT_EQ(call(0x80C7954), kDone);
+        drain_dma_queue(*core);
+        for (uint32_t j = 0; j < 15; ++j) {
+            const uint32_t m = core->read8(kMarks + 7 + j) & 0x7F;
+            EXPECT_EQ(core->read16(kStripBuffer + 2 * j), top_entry(m)) << j;
+            const uint32_t column = (ring + j) % 32;
+            EXPECT_EQ(core->read16(kStripMap + 2 * column), top_entry(m)) << int(ring) << " " << j;
+            EXPECT_EQ(core->read16(kStripMap + 64 + 2 * column), bottom_entry(m)) << int(ring) << " " << j;
+        }
+    }
+}
+
+TEST_F(SequenceEditor, FrameRoutineDrawsTheBorderAfterClearingTheMap) {
+    core->write16(kFrameMap, 0x7777);
+    const uint32_t p = 0x2003000;
+    test::GuestWriter(*core).put_bytes(p, {2, 1, 1, 1});  // width, height, column, row
+    ASSERT_EQ(call(0x80C7AD8, p, 4), kDone);
+    auto entry = [&](uint32_t i) { return core->read16(kFrameMap + 2 * i); };
+    EXPECT_EQ(entry(0), 0);
+    const std::vector<std::pair<uint32_t, uint16_t>> expected = {
+        {33, 432}, {34, 433}, {35, 433}, {36, 1456}, {65, 434}, {66, 435}, {67, 435}, {68, 1458},
+        {97, 2480}, {98, 2481}, {99, 2481}, {100, 3504}, {37, 0}, {101, 0},
+    };
+    for (auto [i, value] : expected) EXPECT_EQ(entry(i), value) << i;
+}
+
+TEST_F(SequenceEditor, GridAndStepValueRoutines) {
+    put_cell(1, 3, 75);
+    put_cell(2, 1, 70);
+    const struct {
+        uint32_t routine;
+        uint8_t column, row;
+        uint8_t value;
+    } cases[] = {
+        {0x80C8370, 3, 1, 6},  // step id = cell - 69
+        {0x80C8370, 4, 1, 0},  // empty cell
+        {0x80C83E4, 3, 0, 1}, {0x80C83E4, 2, 1, 2}, {0x80C83E4, 2, 0, 0},
+        {0x80C8420, 2, 0, 1}, {0x80C8420, 3, 1, 2}, {0x80C8420, 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        put8(kEditorColumn, c.column);
+        put8(kEditorRow, c.row);
+        put8(kEditorValue, 0xEE);
+        ASSERT_EQ(call(c.routine), kDone);
+        EXPECT_EQ(byte(kEditorValue), c.value) << std::hex << c.routine << std::dec << " " << int(c.column) << ","
+                                               << int(c.row);
+    }
+    // A step written at the step index reads back.
+    put8(kEditorStepIndex, 4);
+    put8(kEditorValue, 9);
+    ASSERT_EQ(call(0x80C8348), kDone);
+    EXPECT_EQ(byte(kCurrentSequenceRecord + 17 + 4), 9);
+    put8(kEditorValue, 0);
+    ASSERT_EQ(call(0x80C83BC), kDone);
+    EXPECT_EQ(byte(kEditorValue), 9);
+}
+
+TEST_F(SequenceEditor, StepEndTestFollowsByteVariable96) {
+    const struct {
+        uint8_t forward, index, expected;
+    } cases[] = {{1, kModelSteps - 1, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        write_byte_variable(*core, 96, c.forward);
+        put8(kEditorStepIndex, c.index);
+        ASSERT_EQ(call(0x80C7684), kDone);
+        EXPECT_EQ(read_byte_variable(*core, 97), c.expected) << int(c.forward) << " " << int(c.index);
+    }
+}
+
+TEST_F(SequenceEditor, SongMarkerRowAndScript) {
+    const struct {
+        uint8_t song, slot;
+        int16_t height;
+        uint32_t script;
+    } cases[] = {{2, 2, 112, 0x88FA8C2}, {6, 2, 112, 0x88FA8C2}, {9, 2, 96, 0x88FA8CA}, {9, 1, 96, 0x88FA8C2}};
+    for (const auto& c : cases) {
+        put8(kSequenceSong, c.song);
+        put8(kSequenceSlot, c.slot);
+        ASSERT_EQ(call(0x80C7C20), kDone);
+        ASSERT_EQ(call(0x80C7C5C), kDone);
+        EXPECT_EQ(core->read16(actor_at(*core, 23) + 30), uint16_t(c.height)) << int(c.song);
+        EXPECT_EQ(core->read16(actor_at(*core, 23) + 26), 120) << int(c.song);
+        EXPECT_EQ(core->read32(actor_at(*core, 23) + 4), c.script) << int(c.song) << " " << int(c.slot);
+    }
+}
+
+TEST_F(SequenceEditor, TrackerSpawnsOnlyWhenInactive) {
+    core->write32(0x200209C + 4 * 2, 0x88F0000);
+    put8(kEditorValue, 2);
+    ASSERT_EQ(call(0x80C75F0), kDone);
+    const uint32_t a = actor_at(*core, 25);
+    EXPECT_EQ(core->read32(a + 4), 0x88F0000u);
+    EXPECT_EQ(byte(a + actor::kPlacement), 116);
+    EXPECT_EQ(core->read32(a + actor::kX), 69u << 16);
+    EXPECT_EQ(core->read32(a + actor::kVelocityX), uint32_t(-int32_t(kSpeed >> 8)));
+    core->write32(a + 4, 0x88F1111);
+    ASSERT_EQ(call(0x80C75F0), kDone);
+    EXPECT_EQ(core->read32(a + 4), 0x88F1111u);
+}
+
+class TextTiles : public SequenceEditor {
+protected:
+    static constexpr uint32_t kText = 0x2003100;
+    static constexpr uint32_t kMap = 0x2010720;
+    void SetUp() override {
+        SequenceEditor::SetUp();
+        // One font entry: top tile 0x12, bottom tile 0x34.
+        core->write32(0x2000D84, kFontCode | (0x12u << 8) | ((0x34u << 2) << 16));
+        core->write8(0x2000D88, 0);
+    }
+    uint16_t map(uint32_t byte_offset) { return core->read16(kMap + byte_offset); }
+};
+
+TEST_F(TextTiles, ALineBreakDrawsTheNextLine128BytesOn) {
+    test::GuestWriter(*core).put_bytes(kText, {kFontCode, 0x99, 0x37, 0xE2, kFontCode, 0});
+    ASSERT_TRUE(draw_text_tiles(*core, kText, kMap, 5, 8));
+    EXPECT_EQ(map(0), 0x5012);
+    EXPECT_EQ(map(64), 0x5034);
+    EXPECT_EQ(map(2), 0x51F5);  // the code without an entry took no place
+    EXPECT_EQ(map(66), 0x5215);
+    EXPECT_EQ(map(4), 0);
+    EXPECT_EQ(map(128), 0x5012);
+    EXPECT_EQ(map(192), 0x5034);
+}
+
+TEST_F(TextTiles, RoutineReadsItsEightParameterBytes) {
+    const uint32_t p = 0x2003200, ref = 0x2003300;
+    test::GuestWriter(*core).put_bytes(kText, {kFontCode, 0xE0}).put32(ref + 4 * 1, kText).put8(0x200460B, 1);
+    test::GuestWriter(*core).put_bytes(p, {8, 0, 2, 3}).put32(p + 4, ref);
+    ASSERT_EQ(call(0x80C7BC0, p, 8), kDone);
+    EXPECT_EQ(map(2 * (32 * 4 + 3)), 0x5012);
+}
+
+TEST_F(TextTiles, ALineLongerThanTheBlockFailsAndFreesIt) {
+    test::GuestWriter(*core).put_bytes(kText, {kFontCode, kFontCode, kFontCode, 0});
+    const uint32_t probe = heap_alloc(*core, 4, true);
+    ASSERT_NE(probe, 0u);
+    heap_free(*core, probe);
+    EXPECT_FALSE(draw_text_tiles(*core, kText, kMap, 5, 2));
+    EXPECT_EQ(heap_alloc(*core, 4, true), probe);
+    EXPECT_TRUE(draw_text_tiles(*core, kText, kMap, 5, 3));
+}
+
+TEST(TextForLanguage, PicksTheLanguagesPointerOrKeepsTheNoText) {
+    auto core = test::make_core();
+    test::GuestWriter(*core).put8(0x200460B, 2).put32(0x2003008, 0x8123456);
+    EXPECT_EQ(text_for_language(*core, 0x2003000), 0x8123456u);
+    EXPECT_EQ(text_for_language(*core, 0x858C6B0), 0x858C6B0u);
+}
+
+}  // namespace
+}  // namespace pn
