@@ -182,6 +182,81 @@ bool put_code_tiles(MachineCore& core, uint8_t code, uint32_t at, uint32_t palet
     return false;
 }
 
+constexpr uint32_t kTitleWindows = 0x3003930;  // six
+constexpr uint32_t kCellWindows = 0x3003590;   // fifteen
+constexpr uint32_t kWindowMap = 0x200FF20;
+constexpr uint32_t kBlankWord = 0x86E9061;
+constexpr uint32_t kFirstStepRef = 0x86E4200;
+constexpr uint32_t kUnlearnedStepRef = 0x86E4214;
+constexpr uint32_t kGridWordRefs = 0x86E71F4;  // by cell - 70
+constexpr uint32_t kStepWordRefs = 0x86E71F0;  // by step id
+constexpr uint32_t kNoTitleText = 0x86E9058;
+constexpr uint32_t kFirstLearnedFlag = 69;
+
+struct WindowLook {
+    uint8_t width, start_x, spacing, colour, flags;
+    uint32_t vram;
+};
+
+// Re-initialises a window in place, clears its tile buffer and prints a text.
+bool reprint_window(MachineCore& core, uint32_t window, const WindowLook& look, uint32_t text) {
+    if (window == 0) return false;
+    const uint32_t buffer = kLineBufferBase + look.vram - 0x6000000;
+    core.write8(window + kWinState, 0);
+    core.write8(window + kWinWidth, look.width);
+    core.write8(window + kWinHeight, 2);
+    core.write8(window + kWinStartX, look.start_x);
+    core.write8(window + kWinSpacing, look.spacing);
+    core.write8(window + kWinDelay, 0);
+    core.write8(window + kWinColour, look.colour);
+    core.write8(window + kWinFlags, look.flags);
+    core.write32(window + kWinVram, look.vram);
+    core.write32(window + kWinLineBuffer, buffer);
+    core.write32(window + kWinMap, kWindowMap);
+    core.write8(window + kWinScrollLine, 0);
+    core.write8(window + kWinIconMask, 0);
+    core.write16(window + kWinX, 0);
+    core.write16(window + kWinLine, 0);
+    if (!dma_fill_now(core, buffer, (look.colour & 3) * 0x44444444u, 16u * look.width)) return false;
+    return !core.bad_access && start_window_text(core, window, text);
+}
+
+bool show_grid_cell_text(MachineCore& core) {
+    const uint32_t i = core.read8(kEditorValue);
+    const uint32_t window = core.read32(kCellWindows + 4 * i);
+    const uint8_t colour = uint8_t(core.read8(kEditorSlotByte) + 2);
+    const uint32_t vram = i <= 10 ? 0x6000320 + 384 * i : 0x6002900 + 384 * i;
+    const uint8_t cell = grid_cell(core, core.read8(kEditorDirection), i);
+    const uint32_t text = cell == 0    ? kBlankWord
+                          : cell == 70 ? text_for_language(core, kFirstStepRef)
+                                       : text_for_language(core, core.read32(kGridWordRefs + 4 * (cell - 70u)));
+    return reprint_window(core, window, {6, 0, 1, colour, 8, vram}, text);
+}
+
+bool show_step_text(MachineCore& core) {
+    const uint32_t window = core.read32(kCellWindows + 4 * 14);
+    const uint32_t s = core.read8(kEditorValue);
+    const uint32_t text = s < 2 ? kBlankWord
+                          : read_flag(core, kFirstLearnedFlag + s)
+                              ? text_for_language(core, core.read32(kStepWordRefs + 4 * s))
+                              : text_for_language(core, kUnlearnedStepRef);
+    return reprint_window(core, window, {6, 255, 1, 3, 8, 0x6003680}, text);
+}
+
+// Window 0 for parameter 0, else the window of the slot; the title of the
+// stored or the current record.
+bool show_slot_title(MachineCore& core, uint32_t parameters, bool stored) {
+    const uint32_t slot = core.read8(kEditorSlotByte);
+    const bool first = core.read8(parameters) == 0;
+    const uint32_t window = core.read32(kTitleWindows + (first ? 0 : 4 * (slot + 1)));
+    const uint32_t vram = first ? 0x6000020 : 0x6000320 + 768 * slot;
+    const uint8_t colour = uint8_t(core.read8(kEditorDirection) + 2);
+    const uint32_t record =
+        stored ? sequence_store_record(core, core.read8(kEditorValue), slot) : kCurrentSequenceRecord;
+    const uint32_t text = slot > 3 ? kNoTitleText : record + 3;
+    return reprint_window(core, window, {12, 0, 136, colour, 0, vram}, text);
+}
+
 bool is_line_end(uint8_t code) { return code == 0 || code == 0xE0 || code == 0xE2; }
 
 }  // namespace
@@ -333,7 +408,11 @@ DispatchResult run_sequence_editor_script_routine(MachineCore& core, uint32_t ro
     case 0x80C7BC0: return done(8, draw_frame_text(core, p));
     case 0x80C7C20: place_song_marker(core); return done(0, true);
     case 0x80C7C5C: return done(0, mark_song_marker(core));
+    case 0x80C7EBC: return done(1, show_slot_title(core, p, true));
+    case 0x80C7FC4: return done(1, show_slot_title(core, p, false));
     case 0x80C80B4: return done(1, show_part_picture(core, p));
+    case 0x80C811C: return done(0, show_grid_cell_text(core));
+    case 0x80C8260: return done(0, show_step_text(core));
     case 0x80C8348:
         core.write8(kCurrentSteps + core.read8(kEditorStepIndex), core.read8(kEditorValue));
         return done(0, true);

@@ -13,7 +13,9 @@
 #include "services/display_shadows.h"
 #include "services/dma_queue.h"
 #include "services/heap.h"
+#include "services/message_windows.h"
 #include "support/guest_builder.h"
+#include "support/text_fixtures.h"
 
 namespace pn {
 namespace {
@@ -314,6 +316,102 @@ TEST(TextForLanguage, PicksTheLanguagesPointerOrKeepsTheNoText) {
     test::GuestWriter(*core).put8(0x200460B, 2).put32(0x2003008, 0x8123456);
     EXPECT_EQ(text_for_language(*core, 0x2003000), 0x8123456u);
     EXPECT_EQ(text_for_language(*core, 0x858C6B0), 0x858C6B0u);
+}
+
+}  // namespace
+}  // namespace pn
+
+namespace pn {
+namespace {
+
+class EditorWindows : public SequenceEditor {
+protected:
+    void SetUp() override {
+        SequenceEditor::SetUp();
+        test::GuestWriter guest(*core);
+        test::put_empty_window_list(guest);
+    }
+    uint32_t make_window() {
+        const uint32_t w = create_message_window(*core);
+        EXPECT_NE(w, 0u);
+        return w;
+    }
+    uint32_t text_of(uint32_t window) { return core->read32(window + kWinText); }
+};
+
+TEST_F(EditorWindows, GridCellsPrintTheirWordInTheirColumnsWindow) {
+    const uint32_t window = make_window();
+    core->write32(0x3003590 + 4 * 3, window);
+    core->write8(0x200460B, 1);
+    const struct {
+        uint8_t cell;
+        uint32_t text;
+    } cases[] = {{0, 0x86E9061}, {70, 0x8400070}, {73, 0x8400073}};
+    rom.put32(0x86E4200 + 4, 0x8400070).put32(0x8401000 + 4, 0x8400073).put32(0x86E71F4 + 4 * 3, 0x8401000);
+    core->rom_data = rom.bytes().data();
+    core->rom_size = rom.bytes().size();
+    for (const auto& c : cases) {
+        put_cell(2, 3, c.cell);
+        put8(kEditorValue, 3);      // window and column
+        put8(kEditorDirection, 2);  // row
+        put8(kEditorSlotByte, 1);   // colour 3
+        ASSERT_EQ(call(0x80C811C), kDone) << int(c.cell);
+        EXPECT_EQ(text_of(window), c.text) << int(c.cell);
+        EXPECT_EQ(byte(window + kWinWidth), 6);
+        EXPECT_EQ(byte(window + kWinColour), 3);
+        EXPECT_EQ(byte(window + kWinFlags), 8);
+        EXPECT_EQ(core->read32(window + kWinVram), 0x6000320u + 384 * 3);
+        EXPECT_EQ(core->read32(window + kWinLineBuffer), 0x2004720u + 0x320 + 384 * 3);
+        EXPECT_EQ(core->read32(0x2004720 + 0x320 + 384 * 3), 0xCCCCCCCCu);  // colour 3 fill
+    }
+    // A column without a window fails.
+    put8(kEditorValue, 4);
+    EXPECT_EQ(call(0x80C811C), kFailed);
+}
+
+TEST_F(EditorWindows, StepTextDependsOnTheLearnedFlag) {
+    const uint32_t window = make_window();
+    core->write32(0x3003590 + 4 * 14, window);
+    rom.put32(0x86E4214, 0x8400014).put32(0x86E71F0 + 4 * 5, 0x8402000).put32(0x8402000, 0x8400005);
+    core->rom_data = rom.bytes().data();
+    core->rom_size = rom.bytes().size();
+    const struct {
+        uint8_t step;
+        bool learned;
+        uint32_t text;
+    } cases[] = {{1, true, 0x86E9061}, {5, false, 0x8400014}, {5, true, 0x8400005}};
+    for (const auto& c : cases) {
+        write_flag(*core, 69 + c.step, c.learned);
+        put8(kEditorValue, c.step);
+        ASSERT_EQ(call(0x80C8260), kDone) << int(c.step);
+        EXPECT_EQ(text_of(window), c.text) << int(c.step) << " " << c.learned;
+        EXPECT_EQ(byte(window + kWinStartX), 255);
+        EXPECT_EQ(core->read32(window + kWinVram), 0x6003680u);
+    }
+}
+
+TEST_F(EditorWindows, SlotTitlesComeFromTheStoredOrTheCurrentRecord) {
+    constexpr uint32_t kStore = 0x2010000;
+    write_pointer_register(*core, 0, kStore);
+    const uint32_t first = make_window(), second = make_window();
+    core->write32(0x3003930, first);
+    core->write32(0x3003930 + 4 * 3, second);  // the window of slot 2
+    put8(kEditorValue, 4);                     // the song of the stored record
+    put8(kEditorSlotByte, 2);
+    put8(kEditorDirection, 0);  // colour 2
+    const uint32_t p = 0x2003400;
+    put8(p, 1);
+    ASSERT_EQ(call(0x80C7EBC, p, 1), kDone);
+    EXPECT_EQ(text_of(second), kStore + 1100 * 4 + 220 * 2 + 3);
+    EXPECT_EQ(byte(second + kWinSpacing), 136);
+    EXPECT_EQ(core->read32(second + kWinVram), 0x6000320u + 768 * 2);
+    put8(p, 0);
+    ASSERT_EQ(call(0x80C7FC4, p, 1), kDone);
+    EXPECT_EQ(text_of(first), kCurrentSequenceRecord + 3);
+    EXPECT_EQ(core->read32(first + kWinVram), 0x6000020u);
+    put8(kEditorSlotByte, 4);
+    ASSERT_EQ(call(0x80C7FC4, p, 1), kDone);
+    EXPECT_EQ(text_of(first), 0x86E9058u);
 }
 
 }  // namespace
