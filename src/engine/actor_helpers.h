@@ -28,6 +28,11 @@ void set_speaker(MachineCore& core, uint32_t i, uint32_t script);
 bool spawn_attached_actor(MachineCore& core, uint32_t i, uint32_t parent, uint32_t script);
 bool deactivate_neighbour_actors(MachineCore& core, uint32_t i);
 
+// The records of the four party actors, kept in EWRAM while a screen uses the
+// actor table, and put back with their animations restarted.
+bool save_party_snapshot(MachineCore& core);
+bool restore_party_snapshot(MachineCore& core);
+
 // The cue table of the player's poses (guest 0x8012D78-0x8012FAC), last of the general cue chain.
 DispatchResult run_player_pose_routine(MachineCore& core, uint32_t routine);
 

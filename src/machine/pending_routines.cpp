@@ -8,6 +8,7 @@
 // Interim answers kept elsewhere:
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
+#include "engine/actor_helpers.h"
 #include "machine/machine_core.h"
 #include "scenes/race_scene.h"
 #include "services/collision_map.h"
@@ -31,6 +32,12 @@ bool update_height_by_region(MachineCore&, uint32_t) { return false; }
 
 uint32_t map_cell_ahead(MachineCore&, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 bool set_standing_animations(MachineCore&, uint32_t) { return false; }
+
+// --- engine: party snapshot
+
+bool save_party_snapshot(MachineCore&) { return false; }
+
+bool restore_party_snapshot(MachineCore&) { return false; }
 
 // --- scenes: the race scene's per-frame step
 

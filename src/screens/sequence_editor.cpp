@@ -257,9 +257,93 @@ bool show_slot_title(MachineCore& core, uint32_t parameters, bool stored) {
     return reprint_window(core, window, {12, 0, 136, colour, 0, vram}, text);
 }
 
+constexpr uint32_t kWordOrder = 0x86E8E54;  // 86 learned-flag numbers per language
+constexpr uint32_t kWordOrderLength = 86;
+constexpr uint32_t kDefaultNames = 0x86E41EC;
+constexpr uint32_t kDefaultNameCodes = 7;
+constexpr uint8_t kFirstStepCell = 70;
+constexpr uint32_t kWordsPerRow = 13;
+constexpr uint32_t kSongs = 10;
+
+uint32_t title_vram(uint32_t i) { return 0x6000020 + 768 * i; }
+uint32_t cell_vram(uint32_t i) { return i <= 10 ? 0x6000320 + 384 * i : i <= 13 ? 0x6002900 + 384 * i : 0x6003680; }
+
+bool create_editor_windows(MachineCore& core) {
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t w = create_message_window(core);
+        if (w == 0) return false;
+        core.write32(kTitleWindows + 4 * i, w);
+        if (!init_message_window(core, w, 12, 2, 0, i == 0 ? 136 : 1, 0, 2, 0, title_vram(i), kWindowMap)) return false;
+    }
+    for (uint32_t i = 0; i < 15; ++i) {
+        const uint32_t w = create_message_window(core);
+        if (w == 0) return false;
+        core.write32(kCellWindows + 4 * i, w);
+        if (!init_message_window(core, w, 6, 2, 255, 1, 0, 2, 8, cell_vram(i), kWindowMap)) return false;
+    }
+    core.write32(kEditorMessageWindow, 0);
+    return !core.bad_access;
+}
+
+// Default records carry the default name of the game's current language.
+void rename_default_records(MachineCore& core) {
+    const uint32_t name = core.read32(kDefaultNames + 4 * language(core));
+    for (uint32_t song = 0; song < kSongs; ++song) {
+        const uint32_t r = sequence_store_record(core, song, 0);
+        if (core.read8(r) != kSequenceDefault) continue;
+        for (uint32_t b = 4; b <= 14; ++b) core.write8(r + b, 1);
+        core.write8(r + 15, 0);
+        core.write8(r + 16, 0);
+        uint32_t length = 0;
+        for (; length < kDefaultNameCodes; ++length) {
+            const uint8_t code = core.read8(name + length);
+            if (code == 0) break;
+            core.write8(r + 5 + length, code);
+        }
+        core.write8(r + 5 + length, 0);
+        core.write8(r + 2, uint8_t(length));
+    }
+}
+
 bool is_line_end(uint8_t code) { return code == 0 || code == 0xE0 || code == 0xE2; }
 
 }  // namespace
+
+void build_word_grid(MachineCore& core) {
+    for (uint32_t i = 0; i < kWordGridBytes; ++i) core.write8(kWordGrid + i, 0);
+    const uint32_t order = kWordOrder + kWordOrderLength * language(core);
+    uint32_t row = 0, column = 0, rows = 0;
+    for (uint32_t j = 0; j < kWordOrderLength; ++j) {
+        const uint32_t cell = kWordGrid + kWordGridRowBytes * row;
+        if (column == 0) core.write8(cell + column++, kFirstStepCell);
+        const uint8_t flag = core.read8(order + j);
+        if (!read_flag(core, flag)) continue;
+        core.write8(cell + column, flag);
+        rows += column == 1;
+        if (++column > kWordsPerRow) {
+            ++row;
+            column = 0;
+        }
+    }
+    core.write8(kWordGridRows, uint8_t(rows));
+}
+
+bool set_up_sequence_editor(MachineCore& core) {
+    if (!save_party_snapshot(core) || !create_editor_windows(core)) return false;
+    rename_default_records(core);
+    build_word_grid(core);
+    return !core.bad_access;
+}
+
+bool close_sequence_editor(MachineCore& core) {
+    for (uint32_t i = 15; i-- > 0;)
+        if (!destroy_message_window(core, core.read32(kCellWindows + 4 * i))) return false;
+    const uint32_t message = core.read32(kEditorMessageWindow);
+    if (message != 0 && !destroy_message_window(core, message)) return false;
+    for (uint32_t i = 6; i-- > 0;)
+        if (!destroy_message_window(core, core.read32(kTitleWindows + 4 * i))) return false;
+    return restore_party_snapshot(core);
+}
 
 uint32_t text_for_language(MachineCore& core, uint32_t text_ref) {
     if (text_ref == kNoText) return kNoText;
@@ -397,6 +481,8 @@ DispatchResult run_sequence_editor_script_routine(MachineCore& core, uint32_t ro
         return answer(core, ok);
     };
     switch (routine & ~1u) {
+    case 0x80C6A5C: return done(0, set_up_sequence_editor(core));
+    case 0x80C6D3C: return done(0, close_sequence_editor(core));
     case 0x80C750C: return done(4, open_message_window(core, core.read32(p)));
     case 0x80C7594: start_strip(core); return done(0, true);
     case 0x80C75F0: return done(0, start_tracker(core));

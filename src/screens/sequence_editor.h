@@ -11,6 +11,8 @@ struct MachineCore;
 
 inline constexpr uint32_t kWordGrid = 0x3003500;  // rows of 14 cells
 inline constexpr uint32_t kWordGridRowBytes = 14;
+inline constexpr uint32_t kWordGridBytes = 96;
+inline constexpr uint32_t kWordGridRows = 0x20046AC;  // rows holding a word
 inline constexpr uint32_t kEditorMessageWindow = 0x3003948;
 inline constexpr uint32_t kStripBuffer = 0x2013F20;  // 15 entries, then the bottom row at +30
 inline constexpr uint32_t kStripBottomRow = 0x2013F3E;
@@ -36,6 +38,10 @@ uint32_t text_for_language(MachineCore& core, uint32_t text_ref);
 // Draws a text as map entries of the font tiles, one line per 128 bytes;
 // false on a missing heap block, an over-long line or a bad access.
 bool draw_text_tiles(MachineCore& core, uint32_t text, uint32_t map, uint32_t palette, uint32_t maximum_length);
+// Fills the word grid from the language's word order and the learned flags.
+void build_word_grid(MachineCore& core);
+bool set_up_sequence_editor(MachineCore& core);
+bool close_sequence_editor(MachineCore& core);
 bool draw_mark_columns(MachineCore& core);
 bool scroll_end_reached(MachineCore& core, uint32_t mode, uint32_t song, uint32_t position, uint32_t step_index);
 bool step_mark_scroll(MachineCore& core);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/actor_helpers.h"
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
@@ -412,6 +413,67 @@ TEST_F(EditorWindows, SlotTitlesComeFromTheStoredOrTheCurrentRecord) {
     put8(kEditorSlotByte, 4);
     ASSERT_EQ(call(0x80C7FC4, p, 1), kDone);
     EXPECT_EQ(text_of(first), 0x86E9058u);
+}
+
+}  // namespace
+}  // namespace pn
+
+namespace pn {
+namespace {
+
+class WordGrid : public SequenceEditor {
+protected:
+    static constexpr uint32_t kLanguage = 1;
+    void SetUp() override {
+        SequenceEditor::SetUp();
+        // The word order of language 1: flags 100-185.
+        for (uint32_t j = 0; j < 86; ++j) rom.put8(0x86E8E54 + 86 * kLanguage + j, uint8_t(100 + j));
+        core->rom_data = rom.bytes().data();
+        core->rom_size = rom.bytes().size();
+        core->write8(0x200460B, kLanguage);
+        for (uint32_t i = 0; i < 96; ++i) core->write8(kWordGrid + i, 0xEE);
+    }
+    uint8_t cell(uint32_t row, uint32_t column) { return byte(kWordGrid + 14 * row + column); }
+};
+
+TEST_F(WordGrid, NoLearnedWordLeavesTheFirstStepAlone) {
+    build_word_grid(*core);
+    EXPECT_EQ(cell(0, 0), 70);
+    for (uint32_t i = 1; i < 96; ++i) EXPECT_EQ(byte(kWordGrid + i), 0) << i;
+    EXPECT_EQ(byte(kWordGridRows), 0);
+}
+
+TEST_F(WordGrid, FourteenWordsFillARowAndStartTheNext) {
+    // Every other word of the order is learned, 14 of them.
+    std::vector<uint8_t> learned;
+    for (uint32_t k = 0; k < 14; ++k) learned.push_back(uint8_t(101 + 2 * k));
+    for (uint8_t flag : learned) write_flag(*core, flag, true);
+    build_word_grid(*core);
+    EXPECT_EQ(cell(0, 0), 70);
+    for (uint32_t c = 0; c < 13; ++c) EXPECT_EQ(cell(0, c + 1), learned[c]) << c;
+    EXPECT_EQ(cell(1, 0), 70);
+    EXPECT_EQ(cell(1, 1), learned[13]);
+    EXPECT_EQ(cell(1, 2), 0);
+    EXPECT_EQ(cell(2, 0), 0);
+    EXPECT_EQ(byte(kWordGridRows), 2);
+}
+
+TEST_F(WordGrid, EveryWordLearnedStaysInsideTheGrid) {
+    for (uint32_t j = 0; j < 86; ++j) write_flag(*core, 100 + j, true);
+    const uint8_t after = byte(kWordGrid + 96);
+    build_word_grid(*core);
+    EXPECT_EQ(byte(kWordGridRows), 7);
+    EXPECT_EQ(cell(6, 0), 70);
+    EXPECT_EQ(cell(6, 8), 185);
+    EXPECT_EQ(byte(kWordGrid + 96), after);
+}
+
+TEST_F(SequenceEditor, SetUpFailsWithoutThePartySnapshot) {
+    auto probe = test::make_hardware_core(rom.bytes());
+    test::put_actor_table(*probe, kActors, 40);
+    if (save_party_snapshot(*probe)) GTEST_SKIP() << "the party snapshot is built";
+    EXPECT_EQ(call(0x80C6A5C), kFailed);
+    EXPECT_EQ(core->read32(0x3003930), 0u);  // no window made
 }
 
 }  // namespace
