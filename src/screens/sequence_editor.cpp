@@ -6,6 +6,7 @@
 #include "engine/actors.h"
 #include "engine/game_variables.h"
 #include "engine/scene_loading.h"
+#include "machine/bios.h"
 #include "machine/machine_core.h"
 #include "screens/screen_dispatch.h"
 #include "screens/sequence_records.h"
@@ -305,6 +306,58 @@ void rename_default_records(MachineCore& core) {
     }
 }
 
+constexpr uint32_t kSongPictures = 0x20020D0;   // 56 bytes per language
+constexpr uint32_t kLockedCorners = 0x86E8234;  // 8 bytes per song, 80 per language
+constexpr uint32_t kSongListMaps = 0x86E822C;
+constexpr uint32_t kAvailabilityFlags = 0x86E83C4;
+constexpr uint32_t kSongEntryMap = 0x2013F60;   // 64 bytes per song
+constexpr uint32_t kLockedPicture = 12;
+constexpr uint32_t kEntryCount = 28;           // 14 per row
+constexpr uint32_t kCompressedLimit = 0x40000;
+
+void set_entry_palettes(MachineCore& core, uint32_t map, uint32_t palette) {
+    for (uint32_t i = 0; i < kEntryCount; ++i) {
+        const uint32_t at = map + 2 * i;
+        core.write16(at, uint16_t((core.read16(at) & 0x0FFF) | palette << 12));
+    }
+}
+
+// One song of the song list: its picture (or the locked one), its palette
+// by state, and the copy to the list's map.
+bool draw_song_entry(MachineCore& core, uint32_t parameters) {
+    const bool listed = core.read8(parameters) != 0;
+    const uint32_t s = core.read8(kEditorValue);
+    const uint32_t store = read_pointer_register(core, 0);
+    const bool received = core.read8(store + kReceivedSongMarks + s) != 0;
+    const bool available = s < kSongs && read_flag(core, core.read16(kAvailabilityFlags + 2 * s));
+    const uint32_t f = s < kSongs && !available && !received ? kLockedPicture : s;
+    const uint32_t map = listed ? kSongEntryMap + 64 * s : kStripBuffer;
+    const uint32_t picture = core.read32(kSongPictures + 56 * language(core) + 4 * f);
+    if (!decompress_lz77(core, picture, map, kCompressedLimit)) return false;
+    if (f == kLockedPicture) {
+        const uint32_t corners = kLockedCorners + 8 * s + 80 * language(core);
+        const uint32_t entries[4] = {0, 1, 14, 15};
+        for (uint32_t k = 0; k < 4; ++k) core.write16(map + 2 * entries[k], core.read16(corners + 2 * k));
+    }
+    int32_t ignored = 0;
+    if (run_sequence_record_script_routine(core, 0x80C8C60, 0, ignored) != kDone) return false;
+    if (core.read8(kEditorDirection) != 0) {
+        set_entry_palettes(core, map, received && listed ? 3 : 5);
+    } else if (received) {
+        set_entry_palettes(core, map, 6);
+    }
+    const uint32_t list_map = core.read32(kSongListMaps + 4 * core.read8(kEditorSlotByte));
+    if (listed) {
+        if (f < kSongs && core.read8(store + kSequenceStateRecord + s) == 0)
+            core.write8(actor_address(core, 35 + s % 4) + actor::kActive, 1);
+        queue_map_rows(core, map, list_map + 128 * (s % 4) + 644, 14, 2, false);
+    } else {
+        for (uint32_t i = 13; i <= 25; ++i) core.write16(map + 2 * i, core.read16(map + 2 * (i + 1)));
+        queue_map_rows(core, map, list_map + 4, 13, 2, false);
+    }
+    return !core.bad_access;
+}
+
 bool is_line_end(uint8_t code) { return code == 0 || code == 0xE0 || code == 0xE2; }
 
 }  // namespace
@@ -494,6 +547,7 @@ DispatchResult run_sequence_editor_script_routine(MachineCore& core, uint32_t ro
     case 0x80C7BC0: return done(8, draw_frame_text(core, p));
     case 0x80C7C20: place_song_marker(core); return done(0, true);
     case 0x80C7C5C: return done(0, mark_song_marker(core));
+    case 0x80C7CB0: return done(1, draw_song_entry(core, p));
     case 0x80C7EBC: return done(1, show_slot_title(core, p, true));
     case 0x80C7FC4: return done(1, show_slot_title(core, p, false));
     case 0x80C80B4: return done(1, show_part_picture(core, p));

@@ -478,3 +478,97 @@ TEST_F(SequenceEditor, SetUpFailsWithoutThePartySnapshot) {
 
 }  // namespace
 }  // namespace pn
+
+namespace pn {
+namespace {
+
+// The song list's entries: pictures are LZ77 streams of 28 map entries.
+class SongEntries : public SequenceEditor {
+protected:
+    static constexpr uint32_t kStore = 0x2010000;
+    static constexpr uint32_t kListMap = 0x600C000;
+    static constexpr uint32_t kParameter = 0x2003500;
+
+    // An LZ77 stream of literals only: entry i = base + i.
+    static std::vector<uint8_t> picture(uint16_t base) {
+        std::vector<uint8_t> out = {0x10, 56, 0, 0};
+        for (uint32_t group = 0; group < 7; ++group) {
+            out.push_back(0);
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint16_t entry = uint16_t(base + 4 * group + k);
+                out.push_back(uint8_t(entry));
+                out.push_back(uint8_t(entry >> 8));
+            }
+        }
+        return out;
+    }
+
+    void SetUp() override {
+        SequenceEditor::SetUp();
+        for (uint32_t s = 0; s < 10; ++s) rom.put16(0x86E83C4 + 2 * s, uint16_t(300 + s));
+        rom.put_bytes(0x8310000, picture(0x100)).put_bytes(0x8310100, picture(0x200));
+        rom.put32(0x86E822C + 4 * 1, kListMap);
+        for (uint32_t k = 0; k < 4; ++k) rom.put16(0x86E8234 + 8 * 3 + 2 * k, uint16_t(0x0A00 + k));
+        core->rom_data = rom.bytes().data();
+        core->rom_size = rom.bytes().size();
+        write_pointer_register(*core, 0, kStore);
+        core->write32(0x20020D0 + 4 * 2, 0x8310000);   // song 2's picture
+        core->write32(0x20020D0 + 4 * 12, 0x8310100);  // the locked picture
+        put8(kEditorSlotByte, 1);
+    }
+    uint16_t entry(uint32_t map, uint32_t i) { return core->read16(map + 2 * i); }
+};
+
+TEST_F(SongEntries, AnAvailableSongIsListedWithItsPicture) {
+    write_flag(*core, 302, true);
+    put8(kEditorValue, 2);
+    put8(kEditorDirection, 0);
+    put8(kParameter, 1);
+    ASSERT_EQ(call(0x80C7CB0, kParameter, 1), kDone);
+    const uint32_t map = 0x2013F60 + 64 * 2;
+    for (uint32_t i = 0; i < 28; ++i) EXPECT_EQ(entry(map, i), 0x100 + i) << i;
+    EXPECT_EQ(read_byte_variable(*core, 99), 1);
+    EXPECT_EQ(byte(actor_at(*core, 37) + actor::kActive), 1);
+    drain_dma_queue(*core);
+    const uint32_t at = kListMap + 128 * 2 + 644;
+    EXPECT_EQ(core->read16(at), 0x100);
+    EXPECT_EQ(core->read16(at + 64), 0x100 + 14);
+}
+
+TEST_F(SongEntries, ALockedSongShowsTheLockedPictureInTheStrip) {
+    put8(kEditorValue, 3);  // neither available nor received
+    put8(kEditorDirection, 0);
+    put8(kParameter, 0);
+    ASSERT_EQ(call(0x80C7CB0, kParameter, 1), kDone);
+    EXPECT_EQ(entry(kStripBuffer, 0), 0x0A00);
+    EXPECT_EQ(entry(kStripBuffer, 1), 0x0A01);
+    EXPECT_EQ(entry(kStripBuffer, 2), 0x202);
+    EXPECT_EQ(entry(kStripBuffer, 13), 0x0A02);  // entry 14 moved down
+    EXPECT_EQ(entry(kStripBuffer, 14), 0x0A03);
+    EXPECT_EQ(entry(kStripBuffer, 25), 0x200 + 26);
+    drain_dma_queue(*core);
+    EXPECT_EQ(core->read16(kListMap + 4), 0x0A00);
+    EXPECT_EQ(core->read16(kListMap + 4 + 64), 0x0A02);
+}
+
+TEST_F(SongEntries, PalettesFollowTheReceivedMark) {
+    core->write8(kStore + kReceivedSongMarks + 2, 1);
+    const struct {
+        uint8_t highlight, listed;
+        uint16_t palette;
+    } cases[] = {{1, 1, 3}, {1, 0, 5}, {0, 1, 6}};
+    for (const auto& c : cases) {
+        put8(kEditorValue, 2);
+        put8(kEditorDirection, c.highlight);
+        put8(kParameter, c.listed);
+        ASSERT_EQ(call(0x80C7CB0, kParameter, 1), kDone);
+        const uint32_t map = c.listed ? 0x2013F60 + 64 * 2 : kStripBuffer;
+        EXPECT_EQ(entry(map, 0), uint16_t(c.palette << 12 | 0x100)) << int(c.highlight) << int(c.listed);
+    }
+    // A picture that does not decompress fails.
+    core->write32(0x20020D0 + 4 * 2, 0x8310001);
+    EXPECT_EQ(call(0x80C7CB0, kParameter, 1), kFailed);
+}
+
+}  // namespace
+}  // namespace pn
