@@ -572,3 +572,52 @@ TEST_F(SongEntries, PalettesFollowTheReceivedMark) {
 
 }  // namespace
 }  // namespace pn
+
+namespace pn {
+namespace {
+
+TEST_F(EditorWindows, MessageWindowTakesTheTextOfItsParameterWord) {
+    const uint32_t p = 0x2003600, ref = 0x2003700;
+    core->write8(0x200460B, 3);
+    core->write32(ref + 4 * 3, 0x8400300);
+    core->write32(p, ref);
+    put8(kEditorHeightByte, 2);
+    ASSERT_EQ(call(0x80C750C, p, 4), kDone);
+    const uint32_t window = core->read32(kEditorMessageWindow);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(text_of(window), 0x8400300u);
+    EXPECT_EQ(byte(window + kWinWidth), 24);
+    EXPECT_EQ(byte(window + kWinHeight), 4);
+    EXPECT_EQ(core->read32(window + kWinMap), kStripBuffer);
+}
+
+TEST_F(SequenceEditor, SongIconAndPartPictureReadTheirParameters) {
+    const uint32_t p = 0x2003800;
+    core->write16(p, 150);
+    write_byte_variable(*core, 150, 3);
+    core->write32(0x20020BC + 4 * 3, 0x88F3333);
+    ASSERT_EQ(call(0x80C7A90, p, 2), kDone);
+    const uint32_t a = actor_at(*core, 22);
+    EXPECT_EQ(core->read32(a + 4), 0x88F3333u);
+    EXPECT_EQ(core->read16(a + 26), 72);
+    EXPECT_EQ(core->read16(a + 30), 32);
+    EXPECT_EQ(byte(a + actor::kPlacement), 114);
+
+    // Eight bytes of part c of the language's table go to the buffer, then to the map.
+    const uint32_t source = 0x2003900;
+    test::GuestWriter(*core).put_bytes(source, {1, 0, 2, 0, 3, 0, 4, 0}).put8(0x200460B, 1);
+    put8(kEditorValue, 2);
+    put8(p, 1);
+    core->write32(0x2001ED8 + 84 * 1 + 28 * 1 + 4 * 2, source);
+    core->write32(0x200207C + 4 * 2, 0x600D000);
+    ASSERT_EQ(call(0x80C80B4, p, 1), kDone);
+    EXPECT_EQ(core->read32(0x2014320 + 16), 0x00020001u);
+    drain_dma_queue(*core);
+    EXPECT_EQ(core->read16(0x600D000), 1);
+    EXPECT_EQ(core->read16(0x600D002), 2);
+    EXPECT_EQ(core->read16(0x600D040), 3);
+    EXPECT_EQ(core->read16(0x600D042), 4);
+}
+
+}  // namespace
+}  // namespace pn
