@@ -117,7 +117,9 @@ bool draw_frame_text(MachineCore& core, uint32_t parameters) {
     return draw_text_tiles(core, text, kFrameMap + 2 * (32 * (row + 1) + column + 1), 5, core.read8(parameters));
 }
 
-void place_song_marker(MachineCore& core) { set_actor_position(core, 23, 120, int32_t((listed_song(core) + 5) * 16), 0); }
+void place_song_marker(MachineCore& core) {
+    set_actor_position(core, 23, 120, int32_t((listed_song(core) + 5) * 16), 0);
+}
 
 bool mark_song_marker(MachineCore& core) {
     const bool current = listed_song(core) == core.read8(kSequenceSlot);

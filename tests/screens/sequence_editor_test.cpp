@@ -41,10 +41,12 @@ uint16_t bottom_entry(uint32_t m) { return uint16_t(0x200 + m); }
 test::RomBuilder editor_rom() {
     test::RomBuilder rom;
     const uint32_t r = song_record(kSong);
-    rom.put32(r + 4, kMarks).put32(r + 12, kSpeed).put16(r + 20, kLength).put8(r + 22, kModelSteps).put8(r + 23, kStart);
+    rom.put32(r + 4, kMarks).put32(r + 12, kSpeed).put16(r + 20, kLength);
+    rom.put8(r + 22, kModelSteps).put8(r + 23, kStart);
     for (uint32_t c = 0; c < 40; ++c) rom.put8(kMarks + 7 + c, 0);
     rom.put8(kMarks + 7 + kMarkColumn, 3).put8(kMarks + 7 + 7, 5).put8(kMarks + 7 + 9, 0x81);
-    for (uint32_t m = 0; m < 32; ++m) rom.put16(0x86E8432 + 4 * m, top_entry(m)).put16(0x86E8432 + 4 * m + 2, bottom_entry(m));
+    for (uint32_t m = 0; m < 32; ++m)
+        rom.put16(0x86E8432 + 4 * m, top_entry(m)).put16(0x86E8432 + 4 * m + 2, bottom_entry(m));
     return rom;
 }
 
