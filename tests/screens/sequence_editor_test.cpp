@@ -10,6 +10,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/scene_loading.h"
 #include "screens/sequence_records.h"
 #include "services/display_shadows.h"
 #include "services/dma_queue.h"
@@ -619,6 +620,28 @@ TEST_F(SequenceEditor, SongIconAndPartPictureReadTheirParameters) {
     EXPECT_EQ(core->read16(0x600D002), 2);
     EXPECT_EQ(core->read16(0x600D040), 3);
     EXPECT_EQ(core->read16(0x600D042), 4);
+}
+
+}  // namespace
+}  // namespace pn
+
+namespace pn {
+namespace {
+
+TEST_F(EditorWindows, ClosingDestroysEveryWindowBeforeTheParty) {
+    for (uint32_t i = 0; i < 6; ++i) core->write32(0x3003930 + 4 * i, make_window());
+    for (uint32_t i = 0; i < 15; ++i) core->write32(0x3003590 + 4 * i, make_window());
+    core->write32(kEditorMessageWindow, make_window());
+    const DispatchResult answer = call(0x80C6D3C);
+    // Every window is unlinked: the list is empty again.
+    EXPECT_EQ(core->read32(kWindowListHead), kWindowSentinel);
+    if (answer == kFailed) {
+        auto probe = test::make_hardware_core(rom.bytes());
+        EXPECT_FALSE(restore_party_snapshot(*probe)) << "only the party restore may fail here";
+    }
+    // A window already gone fails the close.
+    core->write32(0x3003590 + 4 * 14, 0);
+    EXPECT_EQ(call(0x80C6D3C), kFailed);
 }
 
 }  // namespace
