@@ -289,10 +289,11 @@ uint32_t party_role_index_address(uint32_t role) {
     }
 }
 
-void save_party_snapshot(MachineCore& core) {
+bool save_party_snapshot(MachineCore& core) {
     for (uint32_t role = 0; role < kPartyRoles; ++role)
         (void)copy_record(core, kPartySnapshot + kActorRecordSize * role,
-                    actor_address(core, core.read8(party_role_index_address(role))));
+                          actor_address(core, core.read8(party_role_index_address(role))));
+    return !core.bad_access;
 }
 
 bool save_party_snapshot_checked(MachineCore& core) {

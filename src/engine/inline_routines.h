@@ -29,7 +29,7 @@ inline constexpr uint32_t kPartyRoles = 4;
 // The actor index byte of party role 0-3.
 uint32_t party_role_index_address(uint32_t role);
 
-void save_party_snapshot(MachineCore& core);
+bool save_party_snapshot(MachineCore& core);
 // False when a role index is not an actor of the table.
 bool save_party_snapshot_checked(MachineCore& core);
 // Copies the snapshot back and stands every restored actor.

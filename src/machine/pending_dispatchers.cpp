@@ -83,7 +83,6 @@ DispatchResult run_scene_802f_wander_hook(MachineCore&, uint32_t, uint32_t, uint
 // Without the scene's own rule every step is blocked: the villager stands.
 int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
 
-DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 
 

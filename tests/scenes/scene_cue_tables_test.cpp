@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "cues/cue_fixture.h"
@@ -453,6 +454,39 @@ TEST(SceneCueScriptForm, Table809fPassesOnlyItsScriptAddresses) {
         EXPECT_EQ(run_cue_script_routine_809f(*core, c.routine, count), c.answer) << std::hex << c.routine;
         EXPECT_EQ(count, c.count) << std::hex << c.routine;
     }
+}
+
+}  // namespace
+}  // namespace pn
+
+namespace pn {
+namespace {
+
+// Every step kind and test made for the scene tables is used by one of them,
+// and the tables hold the rows they were built with.
+TEST(SceneCueData, EveryStepKindIsUsedAndTheRowCountsHold) {
+    const struct {
+        const cue::TableView& (*view)();
+        size_t rows;
+    } tables[] = {{cue::table_802d, 107}, {cue::table_8050, 25}, {cue::table_802f, 27}, {cue::table_804b, 115},
+                  {cue::table_809f, 82}};
+    std::set<cue::Op> ops;
+    std::set<uint8_t> conditions;
+    for (const auto& t : tables) {
+        EXPECT_EQ(t.view().index.size(), t.rows);
+        for (const cue::KeyEntry& e : t.view().index) EXPECT_EQ(e.key % 4, 0u) << std::hex << e.key;
+        for (const cue::Step& s : t.view().steps) {
+            ops.insert(s.op);
+            if (s.op == cue::Op::kSkipUnless) conditions.insert(s.b);
+        }
+    }
+    for (cue::Op op : {cue::Op::kPlainChecked, cue::Op::kCarryOnChecked, cue::Op::kByteChecked,
+                       cue::Op::kNeighboursChecked, cue::Op::kPositionChecked, cue::Op::kPriorityChecked,
+                       cue::Op::kDepthChecked, cue::Op::kSongIgnored, cue::Op::kRandomByte,
+                       cue::Op::kRunScriptAtPlayer})
+        EXPECT_TRUE(ops.count(op)) << int(op);
+    for (uint8_t c : {cue::kFlagSet, cue::kVariableAtMost, cue::kVariableInRange, cue::kScriptIs, cue::kDirectionIs})
+        EXPECT_TRUE(conditions.count(c)) << int(c);
 }
 
 }  // namespace
