@@ -19,8 +19,6 @@ DispatchResult run_scene_804b_script_routine(MachineCore&, uint32_t, uint32_t, i
 
 DispatchResult run_scene_8067_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_scene_8084_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -45,8 +43,6 @@ DispatchResult run_bingo_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_
 
 DispatchResult run_scene_8067_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_scene_8084_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
@@ -58,8 +54,6 @@ DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_
 DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_8067_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_8084_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 

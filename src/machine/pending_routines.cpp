@@ -9,12 +9,7 @@
 // - src/engine/event_opcodes.cpp, execute_event_opcode: an event-script
 //   opcode without a native version yet answers the unknown-opcode error (1).
 #include "machine/machine_core.h"
-#include "scenes/race_scene.h"
 
 namespace pn {
-
-// --- scenes: the race scene's per-frame step
-
-bool run_race_frame_step(MachineCore&) { return false; }
 
 }  // namespace pn
