@@ -39,8 +39,6 @@ DispatchResult run_scene_8051_actor_routine(MachineCore&, uint32_t, int32_t&, ui
 
 DispatchResult run_scene_804f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_bingo_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_scene_8067_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }

@@ -11,7 +11,7 @@ protected:
     static constexpr uint32_t kBackgroundArea = 0x02019000;
 
     void SetUp() override {
-        CueScene::SetUp();
+        make_scene(actors_);
         // The image's bytes stay where they are while tests put data into it.
         core->rom_data = rom.bytes().data();
         core->rom_size = rom.bytes().size();
@@ -21,6 +21,7 @@ protected:
     uint32_t word(uint32_t i, uint32_t offset) { return core->read32(rec(i) + offset); }
     void set_word(uint32_t i, uint32_t offset, uint32_t v) { core->write32(rec(i) + offset, v); }
 
+    uint8_t actors_ = 32;
     RomBuilder rom;
 };
 
