@@ -431,5 +431,29 @@ TEST_F(Bingo, TileAnimationEveryTenthCall) {
     EXPECT_EQ(core->read16(0x020015A6), 0x81D8);
 }
 
+TEST_F(Bingo, RandomNumberBallMarksAnUnmarkedNumber) {
+    seed(7, 8, 9);
+    identity_card();
+    free_all_balls();
+    put_ball(0, 11, 255, 255, 50);
+    for (uint32_t d = 1; d <= 9; ++d) rom.put32(0x08630F18 + 4 * d, 0x08830100 + d);
+    for (uint32_t c = 0; c < 9; ++c)
+        if (c != 5) core->write8(kMarks + c, uint8_t(c + 1));
+    ASSERT_TRUE(apply_ball_effect(*core, 0, 1, 11, 0));
+    EXPECT_EQ(mark(5), 6);
+    EXPECT_EQ(script_of(22), 0x08830106u);
+    EXPECT_EQ(v(kSound), 1);
+    // With every number marked, some number 1-9 is marked again.
+    ASSERT_TRUE(apply_ball_effect(*core, 0, 1, 11, 0));
+    const uint32_t shown = script_of(22) - 0x08830100;
+    EXPECT_GE(shown, 1u);
+    EXPECT_LE(shown, 9u);
+    EXPECT_EQ(mark(shown - 1), shown);
+    // A side throw only reveals.
+    core->write8(kMarks + 5, 0);
+    ASSERT_TRUE(apply_ball_effect(*core, 0, 2, 11, 0));
+    EXPECT_EQ(mark(5), 0);
+}
+
 }  // namespace
 }  // namespace pn
