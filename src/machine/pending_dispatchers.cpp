@@ -18,10 +18,6 @@ DispatchResult run_scene_802d_script_routine(MachineCore&, uint32_t, uint32_t, i
 
 DispatchResult run_scene_804b_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_scene_8067_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_scene_8084_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -42,12 +38,6 @@ DispatchResult run_scene_8051_actor_routine(MachineCore&, uint32_t, int32_t&, ui
 
 DispatchResult run_scene_804f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_bingo_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_scene_8067_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_scene_8084_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
@@ -57,10 +47,6 @@ DispatchResult run_scene_802f_actor_routine(MachineCore&, uint32_t, uint32_t, ui
 DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_8067_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_8084_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
@@ -79,9 +65,6 @@ DispatchResult run_scene_802f_wander_hook(MachineCore&, uint32_t, uint32_t, uint
     result = 0;
     return kNotMine;
 }
-
-// Without the scene's own rule every step is blocked: the villager stands.
-int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
 
 
 

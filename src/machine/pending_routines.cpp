@@ -5,12 +5,7 @@
 // version. When an operation is built in its own module, its entry here is
 // deleted.
 #include "machine/machine_core.h"
-#include "scenes/race_scene.h"
 
 namespace pn {
-
-// --- scenes: the race scene's per-frame step
-
-bool run_race_frame_step(MachineCore&) { return false; }
 
 }  // namespace pn

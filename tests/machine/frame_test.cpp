@@ -325,7 +325,8 @@ TEST_F(FrameTest, VblankCallbackAndRingFaults) {
         FaultRecord expected;
     } cases[] = {
         {0x08001234, 0, 0, {kFaultInterrupt, 0, 1, 0x08001234}},
-        {0x080864B5, 0, 0, {kFaultInterrupt, 0, 1, 0x080864B5}},  // the race step, not native yet
+        // The lane game's step without an actor table reads actor 10 off the map.
+        {0x080864B5, 0, 0, {kFaultBadAccess, 0, 1, 0x00000430}},
         {0x08001234, 1, 2, {kFaultInterrupt, 0, 1, 0x08001234}},  // the first fault is kept
         {0, 3, 4, {kFaultDeferredRing, 0, 0, 0x03000C40}},
         {0, 7, 7, {kFaultSoundDriver, 5, 0, 0}},

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "engine/game_variables.h"
+#include "scenes/path_walker.h"
+#include "scenes/scene_dispatch.h"
+#include "scenes/scene_fixture.h"
+
+namespace pn {
+namespace {
+
+using test::GuestWriter;
+
+constexpr uint32_t kParams = 0x02010000, kList = 0x02011000;
+constexpr uint32_t kWalker = 12;
+constexpr uint32_t kIndexVar = 200, kPositionVar = 300, kStartFlag = 400, kAccumulatorVar = 310;
+constexpr uint32_t kSimple = 0x806D38C, kOptions = 0x806D794, kSpeed = 0x806DD50;
+
+class PathWalker : public test::RomScene {
+protected:
+    void SetUp() override {
+        RomScene::SetUp();
+        for (uint32_t a = 0; a < 32; ++a) GuestWriter(*core).put32(0x020016D4 + 4 * a, 0x08850000 + a);
+        place(kPlayer, 300, 300);  // far away
+        place(kPartner, 300, 300);
+        place(kWalker, 50, 50);
+    }
+    void params(uint8_t options = 0, uint16_t speed = 256) {
+        GuestWriter(*core)
+            .put8(kParams, kWalker)
+            .put16(kParams + 1, kIndexVar)
+            .put16(kParams + 3, kPositionVar)
+            .put16(kParams + 5, kStartFlag)
+            .put32(kParams + 7, kList)
+            .put8(kParams + 11, options)
+            .put16(kParams + 12, kAccumulatorVar)
+            .put16(kParams + 14, speed);
+    }
+    void list(std::initializer_list<uint16_t> halfwords) {
+        uint32_t at = kList;
+        for (uint16_t h : halfwords) {
+            GuestWriter(*core).put16(at, h);
+            at += 2;
+        }
+    }
+    DispatchResult step(uint32_t form, int32_t* bytes_out = nullptr, uint32_t* yield_out = nullptr) {
+        int32_t bytes = -1;
+        uint32_t yield = 0;
+        const DispatchResult r = run_path_walker_actor_routine(*core, form, kParams, bytes, yield);
+        if (bytes_out) *bytes_out = bytes;
+        if (yield_out) *yield_out = yield;
+        return r;
+    }
+    uint8_t index() { return read_byte_variable(*core, kIndexVar); }
+    uint8_t wait() { return read_byte_variable(*core, kIndexVar + 1); }
+    uint16_t x() { return read_halfword_variable(*core, kPositionVar); }
+    uint16_t y() { return read_halfword_variable(*core, kPositionVar + 1); }
+};
+
+TEST_F(PathWalker, FormsTakeTheirParameterLengthsAndYield) {
+    params();
+    list({0x4000, 10, 0, 0xFFFF});
+    const struct {
+        uint32_t x;
+        int32_t bytes;
+    } cases[] = {{kSimple, 11}, {kSimple | 1, 11}, {kOptions, 12}, {kOptions | 1, 12}, {kSpeed, 16}, {kSpeed | 1, 16}};
+    for (const auto& c : cases) {
+        int32_t bytes = 0;
+        uint32_t yield = 0;
+        EXPECT_EQ(step(c.x, &bytes, &yield), kDone) << std::hex << c.x;
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(yield, 1u);
+    }
+    const auto before = snapshot();
+    int32_t bytes = 0;
+    EXPECT_EQ(step(0x806D390, &bytes), kNotMine);
+    EXPECT_EQ(snapshot(), before);
+    core->read8(0x01000000);
+    EXPECT_EQ(step(kSimple), kFailed);
+}
+
+TEST_F(PathWalker, StartsFromTheWalkersPlaceAndWaits) {
+    params();
+    list({0x4000, 3, 0xFFFF});  // wait 3 frames
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_TRUE(read_flag(*core, kStartFlag));
+    EXPECT_EQ(x(), 50);
+    EXPECT_EQ(y(), 50);
+    EXPECT_EQ(wait(), 3);
+    ASSERT_EQ(step(kSimple), kDone);
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(wait(), 1);
+    // The last frame of the wait steps to the next command: the list wraps to 0.
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(wait(), 3);
+}
+
+TEST_F(PathWalker, AZeroWaitEndsTheFrameAndIsExaminedAgain) {
+    params();
+    list({0x4000, 0x0100, 0x3000, 99, 0xFFFF});
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(wait(), 0);
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(x(), 50);
+}
+
+TEST_F(PathWalker, APassedTargetSnapsAndStepsOnInTheSameFrame) {
+    params();
+    // Right to x 40 (already passed), then up to y 45.
+    list({0x3005, 40, 0x0007, 45, 0xFFFF});
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(x(), 40);  // 50 is beyond 40: snapped back to the target
+    EXPECT_EQ(index(), 2);
+    EXPECT_EQ(y(), 49);
+    EXPECT_EQ(active_of(kWalker), 1);  // facing up
+    EXPECT_EQ(script_of(kWalker), 0x08850007u);
+    EXPECT_EQ(word(kWalker, actor::kY), (49u << 16) | 0x8000);
+}
+
+TEST_F(PathWalker, ThePlayerInTheBoxAheadBlocksAWalk) {
+    params();
+    list({0x3000, 90, 0xFFFF});
+    place(kPlayer, 78, 50);  // 28 px ahead of x 50
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(x(), 50);
+    place(kPlayer, 85, 50);
+    ASSERT_EQ(step(kSimple), kDone);
+    EXPECT_EQ(x(), 51);
+}
+
+TEST_F(PathWalker, SlowSpeedMovesEveryOtherFrame) {
+    params(0, 128);
+    list({0x3000, 90, 0, 0xFFFF});
+    const uint16_t expected[] = {50, 51, 51, 52};
+    for (uint16_t e : expected) {
+        ASSERT_EQ(step(kSpeed), kDone);
+        EXPECT_EQ(x(), e);
+        EXPECT_EQ(active_of(kWalker), 4);
+    }
+}
+
+TEST_F(PathWalker, IndexStepsWrapBothWays) {
+    list({0x4000, 1, 0, 0x4000, 2, 0, 0x4000, 3, 0, 0xFFFF});
+    const uint32_t d = byte_variable_address(kIndexVar);
+    const struct {
+        uint8_t from;
+        bool backwards;
+        uint8_t to;
+    } cases[] = {{0, false, 3}, {6, false, 0}, {0, true, 6}, {6, true, 3}, {3, true, 0}};
+    for (const auto& c : cases) {
+        core->write8(d, c.from);
+        ASSERT_TRUE(step_path_index(*core, d, kList, c.backwards));
+        EXPECT_EQ(core->read8(d), c.to) << int(c.from) << c.backwards;
+        EXPECT_EQ(core->read16(kWalkerRandomTarget), kNoWalkerTarget);
+    }
+    // A list without its end mark cannot be walked backwards.
+    GuestWriter(*core).put16(kList + 18, 0x4000);
+    core->write8(d, 0);
+    EXPECT_FALSE(step_path_index(*core, d, kList, true));
+}
+
+TEST_F(PathWalker, AnUnknownCommandFailsAfterTheExaminationBound) {
+    params();
+    list({0x9000, 0, 0xFFFF});
+    EXPECT_EQ(step(kSimple), kFailed);
+    EXPECT_FALSE(core->bad_access);
+    // The face-box kind is unknown to the simple form.
+    list({0x8000, 60, 0xFFFF});
+    write_flag(*core, kStartFlag, false);
+    EXPECT_EQ(step(kSimple), kFailed);
+}
+
+TEST_F(PathWalker, ABlockedFaceBoxWalkReversesOncePerCall) {
+    params(1);
+    rom.put_bytes(0x08670540, {20, 21, 22, 23});
+    rom.put_bytes(0x08670558, {24, 25, 26, 27});
+    // Two face-box walks to the right, the player right ahead.
+    list({0x8000, 90, 50, 0x8000, 95, 50, 0xFFFF});
+    place(kPlayer, 80, 50);
+    ASSERT_EQ(step(kOptions), kDone);
+    EXPECT_TRUE(read_flag(*core, kStartFlag + 1));  // reversed once
+    EXPECT_EQ(index(), 3);
+    EXPECT_EQ(script_of(kWalker), 0x08850000u + 27);  // standing, facing right
+    EXPECT_EQ(x(), 50);
+    // Clear ahead: walks and keeps the walking look.
+    place(kPlayer, 300, 300);
+    ASSERT_EQ(step(kOptions), kDone);
+    EXPECT_EQ(x(), 51);
+    EXPECT_EQ(script_of(kWalker), 0x08850000u + 23);
+}
+
+}  // namespace
+}  // namespace pn
