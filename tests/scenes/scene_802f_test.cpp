@@ -342,6 +342,29 @@ TEST_F(Scene802f, TheSpawnPairUsesTheKindTables) {
     EXPECT_EQ(script(0x802F1C8, {2}).answer, kFailed);
 }
 
+TEST_F(Scene802f, TurningAPairRunsTheTurnRoutineTwice) {
+    test::RomBuilder rom;
+    core->rom_data = rom.bytes().data();
+    core->rom_size = rom.bytes().size();
+    test::GuestWriter(*core).put_bytes(0x2001524, {96, 10, 0, 100, 13, 0});
+    place(10, 50, 50);
+    place(13, 80, 50);
+    place(5, 50, 90);
+    const Call call = script(0x80306C4, {5});
+    EXPECT_EQ(call.answer, kDone);
+    EXPECT_EQ(call.length, 1);
+    // The turn routine counted each direction down by one.
+    EXPECT_EQ(var(96), 4);  // 5 is below 10: eight-way 5, less one
+    EXPECT_EQ(var(99), 0);
+    EXPECT_EQ(var(103), 0);
+
+    EXPECT_EQ(script(0x80306C4, {40}).answer, kFailed);
+    test::GuestWriter(*core).put8(0x2001528, 40);  // the second run names no actor
+    EXPECT_EQ(script(0x80306C4, {5}).answer, kFailed);
+    core->rom_data = nullptr;
+    core->rom_size = 0;
+}
+
 // --- Steering.
 
 class Steering : public Scene802f {
