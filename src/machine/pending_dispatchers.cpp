@@ -14,8 +14,6 @@
 
 namespace pn {
 
-DispatchResult run_scene_802d_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
 DispatchResult run_scene_804b_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
@@ -25,10 +23,6 @@ DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_
 DispatchResult run_prize_game_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_mixed_scene_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_scene_802f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_particles_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_orbit_projectile_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -42,8 +36,6 @@ DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, ui
 
 DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_scene_802f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNotMine; }
@@ -55,16 +47,6 @@ DispatchResult run_scene_80b9_text_routine(MachineCore&, uint32_t) { return kNot
 DispatchResult run_prize_game_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_mixed_scene_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
-
-// The wander step fails unless this hook answers done.
-DispatchResult run_scene_802f_wander_hook(MachineCore&, uint32_t, uint32_t, uint32_t& result) {
-    result = 0;
-    return kNotMine;
-}
 
 
 
