@@ -7,6 +7,7 @@
 #include "engine/actor_commands.h"
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
+#include "scenes/bingo.h"
 #include "scenes/scene_dispatch.h"
 #include "screens/dress_up.h"
 #include "screens/screen_dispatch.h"
@@ -14,11 +15,8 @@
 
 namespace pn {
 
-DispatchResult run_scene_804b_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_prize_game_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -26,23 +24,14 @@ DispatchResult run_mixed_scene_script_routine(MachineCore&, uint32_t, uint32_t, 
 
 DispatchResult run_orbit_projectile_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_scene_804b_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_scene_8051_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_scene_804f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_80b9_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_prize_game_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/background_scripts.h"
+#include "engine/scene_loading.h"
+#include "scenes/scene_804b_fixture.h"
+
+namespace pn {
+namespace {
+
+class Show : public test::Scene804b {
+protected:
+    static constexpr uint32_t kChannels = 0x02019000;
+
+    void SetUp() override {
+        Scene804b::SetUp();
+        core->write32(kBackgroundChannels, kChannels);
+        for (uint32_t k = 0; k < 6; ++k)
+            for (uint32_t w = 0; w < 5; ++w) core->write32(0x20015C8 + 20 * k + 4 * w, record_word(k, w));
+        for (uint32_t r = 0; r < 6; ++r) core->write32(0x2001640 + 4 * r, rider_script(r));
+        for (uint32_t s = 0; s < 320; ++s) rom.put16(kSineTable + 2 * s, uint16_t(int16_t(s * 3 - 400)));
+    }
+    static uint32_t record_word(uint32_t k, uint32_t w) { return 0x08A00000 + 0x100 * k + 4 * w; }
+    static uint32_t rider_script(uint32_t r) { return 0x08B00000 + 0x10 * r; }
+    uint32_t channel_script(uint32_t i) { return core->read32(kChannels + 80 * i + 20); }
+    uint8_t channel_mask(uint32_t i) { return core->read8(kChannels + 80 * i + 56); }
+    int32_t sine(uint32_t s) { return int16_t(s * 3 - 400); }
+};
+
+TEST_F(Show, StartDrawsThreePatternsOfOneHalfAndShowsTheThird) {
+    std::set<uint32_t> halves;
+    for (uint32_t seed = 1; seed < 60; ++seed) {
+        seed_random(seed * 9001, seed * 7, seed * 131);
+        ASSERT_EQ(script(0x80502E0), kDone);
+        const bool low = var(99) <= 2;
+        halves.insert(low);
+        for (uint32_t n : {100u, 101u}) {
+            ASSERT_LE(var(n), 5);
+            EXPECT_EQ(var(n) <= 2, low) << seed;
+        }
+        const uint8_t k = var(101);
+        EXPECT_EQ(script_of(15), record_word(k, 0));
+        EXPECT_EQ(script_of(16), record_word(k, 1));
+        for (uint32_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(channel_script(4 + j), record_word(k, 2 + j));
+            EXPECT_EQ(channel_mask(4 + j), 1u << j);
+        }
+        const int32_t g = low ? 1 : -1;
+        EXPECT_EQ(word(19, actor::kX), int32_t(whole_position(g * 900)));
+        EXPECT_EQ(word(23, actor::kX), int32_t(whole_position(g * 706)));
+        EXPECT_EQ(flags_of(20) & 12, 12);
+    }
+    EXPECT_EQ(halves.size(), 2u);
+}
+
+TEST_F(Show, StagesAdvanceOnlyWhenReady) {
+    seed_random(5, 6, 7);
+    ASSERT_EQ(script(0x80502E0), kDone);
+    set_var(99, 1);
+    set_var(100, 2);
+    set_var(101, 0);
+    const auto before = snapshot();
+    ASSERT_EQ(script(0x8050590), kDone);
+    EXPECT_EQ(before, snapshot());
+    set_var(102, 1);
+    ASSERT_EQ(script(0x8050590), kDone);
+    EXPECT_EQ(var(96), 1);
+    EXPECT_EQ(var(102), 0);
+    EXPECT_EQ(script_of(15), record_word(2, 0));
+    EXPECT_EQ(channel_script(6), record_word(2, 4));
+    EXPECT_EQ(channel_mask(6), 4);
+    // Stage 2 brings the arrival from the right for patterns 0-2, with its two riders in the variant.
+    write_flag(*core, 700, true);
+    set_var(102, 1);
+    ASSERT_EQ(script(0x8050590), kDone);
+    EXPECT_EQ(script_of(15), record_word(0, 0));
+    EXPECT_EQ(script_of(17), 0x088EA1AFu);
+    EXPECT_EQ(word(17, actor::kX), int32_t(whole_position(272)));
+    EXPECT_EQ(parent_of(27), 17);
+    EXPECT_EQ(script_of(28), 0x088EA216u);
+    // Later stages show the third pattern again without a new arrival.
+    core->write32(rec(17) + actor::kScriptBase, 0x1234);
+    set_var(101, 3);
+    set_var(102, 1);
+    ASSERT_EQ(script(0x8050590), kDone);
+    EXPECT_EQ(var(96), 3);
+    EXPECT_EQ(script_of(16), record_word(3, 1));
+    EXPECT_EQ(script_of(17), 0x1234u);
+}
+
+TEST_F(Show, WheelSeatsEveryRiderOnceWithFixedCars) {
+    for (uint8_t seat_five : {uint8_t(4), uint8_t(0)})
+        for (uint32_t seed = 1; seed < 20; ++seed) {
+            seed_random(seed * 3, seed * 5, seed * 11);
+            set_var(147, seat_five);
+            set_hvar(227, 99);
+            ASSERT_EQ(script(0x8050ABC), kDone);
+            std::set<uint32_t> riders;
+            for (uint32_t car = 0; car < 6; ++car) {
+                const uint32_t e = 17 + 3 * car;
+                riders.insert(script_of(e));
+                EXPECT_EQ(parent_of(e), e - 1);
+            }
+            EXPECT_EQ(riders.size(), 6u);
+            EXPECT_EQ(script_of(29), rider_script(4));
+            if (seat_five == 4) {
+                EXPECT_EQ(script_of(32), rider_script(5));
+            }
+            EXPECT_EQ(hvar(227), 0);
+        }
+}
+
+TEST_F(Show, RideCounterSkipsFiveAndSixAndTheStepMovesOnEights) {
+    place(12, 0, 0);
+    set_var(464, 0);
+    set_hvar(228, 0);
+    const uint16_t expected[] = {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 15, 16};
+    for (uint16_t e : expected) {
+        ASSERT_EQ(actor_form(0x8050A78, 12, {1}), kDone);
+        EXPECT_EQ(hvar(228), e);
+    }
+    set_var(464, 1);
+    ASSERT_EQ(actor_form(0x8050A78, 12, {1}), kDone);
+    EXPECT_EQ(hvar(228), 16);
+    // Paused, then a count with low bits 0: s = 2.
+    ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+    EXPECT_EQ(word(12, actor::kX), int32_t(whole_position(0)));
+    set_var(464, 0);
+    ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+    EXPECT_EQ(word(12, actor::kX), int32_t(whole_position(0)) + sine(2 + 64) * 1024);
+    EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(2) * 1024);
+    set_hvar(228, 17);
+    ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+    EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(2) * 1024);
+    // The top of the ride names its seat; past step 174 it starts again.
+    set_hvar(228, 128 * 8);
+    ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+    EXPECT_EQ(var(465), 2);
+    EXPECT_EQ(channel_script(8), 0x088EA7BBu);
+    set_hvar(228, 129 * 8);
+    ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+    EXPECT_EQ(var(465), 0);
+    set_hvar(228, 175 * 8);
+    ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+    EXPECT_EQ(hvar(228), 648);
+    EXPECT_EQ(word(12, actor::kX), 0x13A8000);
+    EXPECT_EQ(word(12, actor::kY), 0x98000);
+}
+
+TEST_F(Show, WheelCarsSitFortyTwoStepsApart) {
+    place(12, 0, 0);
+    set_hvar(227, 15);
+    ASSERT_EQ(actor_form(0x8050C08), kDone);
+    EXPECT_EQ(hvar(227), 16);
+    ASSERT_EQ(actor_form(0x8050B94, 12, {3}), kDone);
+    const uint32_t s = (2 + 126) & 255;
+    EXPECT_EQ(word(12, actor::kX), int32_t(whole_position(0)) + sine(s + 64) * 256);
+    EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(s) * 256);
+    set_hvar(227, 17);
+    ASSERT_EQ(actor_form(0x8050B94, 12, {3}), kDone);
+    EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(s) * 256);
+    set_hvar(227, uint16_t(((256 - 42) & 255) * 8));
+    ASSERT_EQ(actor_form(0x8050B94, 12, {1}), kDone);
+    EXPECT_EQ(channel_script(8), 0x088EAB9Eu);
+}
+
+TEST_F(Show, SongFadesStepBySixAndWrap) {
+    struct Row {
+        uint32_t routine;
+        uint8_t before, after;
+    } rows[] = {{0x804FAF0, 0, 6}, {0x804FAF0, 250, 0}, {0x804FB48, 6, 0}, {0x804FB48, 0, 250}, {0x804FB48, 12, 6}};
+    for (const Row& row : rows) {
+        set_var(475, row.before);
+        ASSERT_EQ(actor_form(row.routine), kDone);
+        EXPECT_EQ(var(475), row.after) << std::hex << row.routine << " " << int(row.before);
+    }
+    write_flag(*core, 718, true);
+    set_var(475, 30);
+    ASSERT_EQ(actor_form(0x804FAF0), kDone);
+    ASSERT_EQ(actor_form(0x804FB48), kDone);
+    EXPECT_EQ(var(475), 30);
+}
+
+TEST_F(Show, FallFollowsTheCurveAndEndsItsCaller) {
+    set_hvar(87, 4);
+    ASSERT_EQ(actor_form(0x8050D40, 12), kDone);
+    EXPECT_EQ(hvar(87), 3);
+    EXPECT_EQ(word(22, actor::kX), 4 * 20000 + 0xA38000);
+    EXPECT_EQ(word(22, actor::kY), sine(8) * 1024 + 0x8B8000 + 2);
+    EXPECT_EQ(active_of(12), 1);
+    set_hvar(87, 0);
+    ASSERT_EQ(actor_form(0x8050D40, 12), kDone);
+    EXPECT_EQ(hvar(87), 0xFFFF);
+    EXPECT_EQ(script_of(22), 0x088E5291u);
+    EXPECT_EQ(active_of(12), 0);
+}
+
+TEST_F(Show, ClearAwayWaitsForAllTenActors) {
+    for (uint32_t i = 22; i <= 31; ++i) {
+        set_word(i, actor::kY, -0x100000);
+        set_word(i, actor::kHeight, -0x80000);
+    }
+    write_flag(*core, 692, true);
+    set_word(25, actor::kHeight, -0x7FFFF);
+    ASSERT_EQ(script(0x8050C24), kDone);
+    EXPECT_TRUE(flag(692));
+    EXPECT_EQ(active_of(22), 1);
+    set_word(25, actor::kHeight, -0x80000);
+    ASSERT_EQ(script(0x8050C24), kDone);
+    EXPECT_FALSE(flag(692));
+    for (uint32_t i = 22; i <= 31; ++i) EXPECT_EQ(active_of(i), 0);
+    EXPECT_EQ(active_of(32), 1);
+}
+
+}  // namespace
+}  // namespace pn
