@@ -33,7 +33,6 @@ DispatchResult run_scene_802f_script_routine(MachineCore&, uint32_t, uint32_t, i
 
 DispatchResult run_particles_script_routine(MachineCore&, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_orbit_projectile_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_scene_804b_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
@@ -53,7 +52,6 @@ DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, u
 
 DispatchResult run_scene_802f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
