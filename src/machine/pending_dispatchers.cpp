@@ -8,6 +8,7 @@
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
 #include "scenes/scene_dispatch.h"
+#include "scenes/swinging_line.h"
 #include "screens/screen_dispatch.h"
 #include "services/window_effects.h"
 
@@ -20,8 +21,6 @@ DispatchResult run_scene_804b_script_routine(MachineCore&, uint32_t, uint32_t, i
 DispatchResult run_scene_8067_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_scene_8084_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -46,8 +45,6 @@ DispatchResult run_scene_8067_actor_routine(MachineCore&, uint32_t, uint32_t, ui
 
 DispatchResult run_scene_8084_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_scene_802f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
@@ -58,8 +55,6 @@ DispatchResult run_scene_804b_text_routine(MachineCore&, uint32_t) { return kNot
 DispatchResult run_scene_8067_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_8084_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_80b9_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
@@ -101,5 +96,13 @@ DispatchResult run_shop_text_routine(MachineCore&, uint32_t) { return kNotMine; 
 DispatchResult run_menu_screen_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 
+
+DispatchResult run_scene_80a3_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_80a3_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) {
+    return kNotMine;
+}
+
+DispatchResult run_scene_80a3_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 }  // namespace pn
