@@ -48,6 +48,13 @@ protected:
     uint16_t hvar(uint32_t n) { return read_halfword_variable(*core, n); }
     void set_hvar(uint32_t n, uint16_t v) { write_halfword_variable(*core, n, v); }
     bool flag(uint32_t n) { return read_flag(*core, n); }
+    static constexpr uint32_t kUntouchedScript = 0x2000001;
+    // Marks every script so an untouched one is recognisable.
+    void mark_scripts() {
+        for (uint32_t i = 0; i < core->read8(kActorCount); ++i) set_word(i, actor::kScriptBase, kUntouchedScript);
+    }
+    uint32_t effect_script(uint32_t channel) { return core->read32(kEffectArea + 44 * channel + 24); }
+    uint8_t effect_state(uint32_t channel) { return core->read8(kEffectArea + 44 * channel); }
     // A signed sine entry k (256 per turn).
     void sine(uint32_t k, int16_t v) { rom.put16(kSineTable + 2 * k, uint16_t(v)); }
 
