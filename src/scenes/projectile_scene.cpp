@@ -29,7 +29,9 @@ int16_t camera(MachineCore& core) { return int16_t(core.read16(kProjectileCamera
 void set_camera(MachineCore& core, int32_t v) { core.write16(kProjectileCamera, uint16_t(v)); }
 
 // The thrower's point: actor 30 with actor 24 on it, in pixels.
-int32_t thrower_x(MachineCore& core) { return int32_t(uint32_t(word_of(core, 30, actor::kX) + word_of(core, 24, actor::kX))) >> 16; }
+int32_t thrower_x(MachineCore& core) {
+    return int32_t(uint32_t(word_of(core, 30, actor::kX)) + uint32_t(word_of(core, 24, actor::kX))) >> 16;
+}
 int32_t thrower_y(MachineCore& core) {
     const uint32_t sum = uint32_t(word_of(core, 30, actor::kY)) + uint32_t(word_of(core, 30, actor::kHeight)) +
                          uint32_t(word_of(core, 24, actor::kY));
@@ -76,7 +78,8 @@ bool test_projectile_box(MachineCore& core, uint32_t arguments) {
     const int32_t x1 = int8_t(arg8(core, arguments, 3)), y1 = int8_t(arg8(core, arguments, 4));
     if (!has_actors(core, 31) || i >= actor_count(core)) return false;
     if (actor_byte(core, i, actor::kActive) == 0) return !core.bad_access;
-    const int32_t dx = s16(whole(core, 30, actor::kX) + whole(core, i, actor::kX) + bg(core, kBg0X) - camera(core) - 31);
+    const int32_t dx =
+        s16(whole(core, 30, actor::kX) + whole(core, i, actor::kX) + bg(core, kBg0X) - camera(core) - 31);
     const int32_t tx = s16(whole(core, 12, actor::kX) + 16);
     if (s16(x0 + dx) < tx && tx < s16(x1 + dx)) {
         const int32_t dy = s16(whole(core, 30, actor::kY) + whole(core, 30, actor::kHeight) +
@@ -159,7 +162,8 @@ bool step_projectile_split(MachineCore& core) {
         core.write32(actor_address(core, a) + k, actor_word(core, 26, k));
         core.write32(actor_address(core, b) + k, actor_word(core, 28, k));
     }
-    for (uint32_t i : {26u, 28u}) set_actor_word(core, i, actor::kHeight, actor_word(core, i, actor::kHeight) + 0x100000);
+    for (uint32_t i : {26u, 28u})
+        set_actor_word(core, i, actor::kHeight, actor_word(core, i, actor::kHeight) + 0x100000);
     const uint32_t frame = core.read16(actor_address(core, a) + actor::kScriptOffset) == 5 ? 0x88976AC : 0x88976B4;
     for (uint32_t i : {uint32_t(a), uint32_t(b)}) {
         set_actor_word(core, i, actor::kScriptBase, 0x88F4BE3);

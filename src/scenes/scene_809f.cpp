@@ -47,8 +47,9 @@ void head_for(MachineCore& core, uint32_t actor_record, uint16_t tx, uint16_t ty
 
 void velocity_toward(MachineCore& core, uint32_t i, uint32_t hx, uint32_t hy, int32_t frames) {
     const uint32_t tx = (uint32_t(hvar(core, hx)) << 16) + 0x8000, ty = (uint32_t(hvar(core, hy)) << 16) + 0x8000;
-    set_actor_word(core, i, actor::kVelocityX, uint32_t(divide_or_zero(int32_t(tx - actor_word(core, i, actor::kX)), frames)));
-    set_actor_word(core, i, actor::kVelocityY, uint32_t(divide_or_zero(int32_t(ty - actor_word(core, i, actor::kY)), frames)));
+    const int32_t dx = int32_t(tx - actor_word(core, i, actor::kX)), dy = int32_t(ty - actor_word(core, i, actor::kY));
+    set_actor_word(core, i, actor::kVelocityX, uint32_t(divide_or_zero(dx, frames)));
+    set_actor_word(core, i, actor::kVelocityY, uint32_t(divide_or_zero(dy, frames)));
 }
 
 bool spawn_pair(MachineCore& core, int32_t x, int32_t y, uint32_t first_script, uint32_t second_script) {
@@ -63,9 +64,10 @@ void launch(MachineCore& core, uint32_t arguments) {
     const int32_t dx = int32_t(uint32_t(bx) - actor_word(core, a, actor::kX)) / 65536;
     const int32_t dy = int32_t(uint32_t(by) - actor_word(core, a, actor::kY)) / 65536;
     // About 8 px per frame.
-    const uint16_t n = uint16_t(integer_sqrt(uint32_t(dx * dx + dy * dy) / 64));
+    const uint16_t n = uint16_t(integer_sqrt(uint32_t(int64_t(dx) * dx + int64_t(dy) * dy) / 64));
     set_hvar(core, v, n);
-    const int32_t vx = divide_or_zero(int32_t(uint32_t(dx) << 16), n), vy = divide_or_zero(int32_t(uint32_t(dy) << 16), n);
+    const int32_t vx = divide_or_zero(int32_t(uint32_t(dx) << 16), n);
+    const int32_t vy = divide_or_zero(int32_t(uint32_t(dy) << 16), n);
     set_actor_word(core, c, actor::kVelocityX, uint32_t(vx));
     set_actor_word(core, c, actor::kVelocityY, uint32_t(vy));
     set_actor_word(core, c, actor::kX, uint32_t(bx) + 0x140000 - uint32_t(n) * uint32_t(vx));
@@ -338,9 +340,11 @@ bool run_scene_809f_facing_cue(MachineCore& core, uint32_t routine) {
     case 0x80A1C90: {
         const uint8_t q = partner(core);
         set_actor_script(core, p, 0x88AD680);
-        if (!attached(core, uint8_t(p - 1), p, 0x88AD695) || !attached(core, uint8_t(p + 1), p, 0x88AD6B4)) return false;
+        if (!attached(core, uint8_t(p - 1), p, 0x88AD695) || !attached(core, uint8_t(p + 1), p, 0x88AD6B4))
+            return false;
         set_actor_script(core, q, 0x88B59B5);
-        if (!attached(core, uint8_t(q - 1), q, 0x88B59C1) || !attached(core, uint8_t(q + 1), q, 0x88B59D2)) return false;
+        if (!attached(core, uint8_t(q - 1), q, 0x88B59C1) || !attached(core, uint8_t(q + 1), q, 0x88B59D2))
+            return false;
         break;
     }
     case 0x80A1850:
