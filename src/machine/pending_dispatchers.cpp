@@ -10,35 +10,37 @@
 #include "scenes/bingo.h"
 #include "scenes/scene_dispatch.h"
 #include "screens/dress_up.h"
+#include "scenes/swinging_line.h"
 #include "screens/screen_dispatch.h"
 #include "services/window_effects.h"
 
 namespace pn {
 
 
-DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_prize_game_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_mixed_scene_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
-DispatchResult run_orbit_projectile_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 
-DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_prize_game_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_mixed_scene_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
+DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 
 
+
+
+DispatchResult run_scene_80a3_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_80a3_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) {
+    return kNotMine;
+}
+
+DispatchResult run_scene_80a3_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 }  // namespace pn

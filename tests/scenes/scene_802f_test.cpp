@@ -367,7 +367,7 @@ TEST_F(Scene802f, TurningAPairRunsTheTurnRoutineTwice) {
 
 // --- Steering.
 
-class Steering : public Scene802f {
+class PlayerSteering : public Scene802f {
 protected:
     void SetUp() override {
         Scene802f::SetUp();
@@ -387,7 +387,7 @@ protected:
     test::RomBuilder rom;
 };
 
-TEST_F(Steering, TheDpadSetsTheVelocities) {
+TEST_F(PlayerSteering, TheDpadSetsTheVelocities) {
     struct Case {
         uint16_t keys;
         int32_t vx_before, vx, vy;
@@ -413,7 +413,7 @@ TEST_F(Steering, TheDpadSetsTheVelocities) {
     }
 }
 
-TEST_F(Steering, WithNoKeyThePlayerSlowsToTheStoppedPose) {
+TEST_F(PlayerSteering, WithNoKeyThePlayerSlowsToTheStoppedPose) {
     put_word(kPlayer, actor::kVelocityX, 0x1000);
     hold_keys(0);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(script(0x8031250).answer, kDone);
@@ -430,7 +430,7 @@ TEST_F(Steering, WithNoKeyThePlayerSlowsToTheStoppedPose) {
     EXPECT_EQ(core->read32(kEffectArea + 44 * 12 + 24), 0x88E77FBu);
 }
 
-TEST_F(Steering, ARefusedSongFailsTheStep) {
+TEST_F(PlayerSteering, ARefusedSongFailsTheStep) {
     rom.put16(kRomSongTable + 8 * 27 + 4, 6);
     hold_keys(0);
     EXPECT_EQ(script(0x8031250).answer, kFailed);
