@@ -16,31 +16,14 @@
 
 namespace pn {
 
-
-
 DispatchResult run_prize_game_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_mixed_scene_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-
-
 
 DispatchResult run_prize_game_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_mixed_scene_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
-
-
-
-
-DispatchResult run_scene_80a3_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_scene_80a3_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) {
-    return kNotMine;
-}
-
-DispatchResult run_scene_80a3_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 }  // namespace pn
