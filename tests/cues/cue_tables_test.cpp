@@ -8,7 +8,6 @@
 #include "cues/cue_dispatch.h"
 #include "cues/cue_steps.h"
 #include "scenes/scene_cues.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -314,7 +313,6 @@ TEST_F(GeneralCues, The8022TableHidesFixedActors) {
 }
 
 TEST_F(GeneralCues, EffectRowsStartChannelFour) {
-    if (!test::screen_effect_start_built()) GTEST_SKIP() << "screen effects not built yet";
     constexpr uint32_t kChannel4 = kEffectArea + 44 * 4;
     ASSERT_EQ(run_general_cue_routine(*core, 0x8018F70), kDone);
     EXPECT_EQ(core->read8(kChannel4), 1);

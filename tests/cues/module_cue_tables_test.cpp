@@ -4,7 +4,6 @@
 #include "cues/cue_dispatch.h"
 #include "engine/game_variables.h"
 #include "services/sound_driver.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -155,7 +154,6 @@ TEST_F(Cues8067, SingleStepRows) {
 }
 
 TEST_F(Cues8067, Variable130PicksTheSide) {
-    if (!test::screen_effect_start_built()) GTEST_SKIP() << "screen effects not built yet";
     const struct {
         uint8_t value;
         uint32_t side, prop, pair_hidden;
@@ -196,7 +194,6 @@ TEST_F(Cues8067, MusicVolumeRowsSetEveryPlayingTrack) {
 }
 
 TEST_F(Cues8067, BackgroundRowStartsChannel4KeepingTheTransforms) {
-    if (!test::background_start_built()) GTEST_SKIP() << "background scripts not built yet";
     constexpr uint32_t kChannels = 0x2019000, kChannel4 = kChannels + 80 * 4;
     test::GuestWriter(*core).put32(0x3002E08, kChannels).put8(0x3002C80, 8).put32(kChannel4 + 8, 0x1234);
     ASSERT_EQ(run_cue_routine_8067(*core, 0x806A1F4), kDone);
@@ -360,7 +357,6 @@ TEST_F(Cues80cc, CompositesRunTheirOwnHidesFirst) {
 }
 
 TEST_F(Cues80cc, SpawnsAtPlacesAndEffects) {
-    if (!test::screen_effect_start_built()) GTEST_SKIP() << "screen effects not built yet";
     ASSERT_EQ(run_cue_routine_80cc(*core, 0x80CCAF0), kDone);
     EXPECT_EQ(core->read32(kEffectArea + 44 * 4 + 24), 0x88DB4C3u);
     EXPECT_EQ(core->read32(kEffectArea + 44 * 5 + 24), 0x88D111Au);

@@ -17,7 +17,6 @@
 #include "services/keypad.h"
 #include "support/actor_fixture.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 #include "support/scene_writer.h"
 #include "support/script_writer.h"
 #include "machine/frame.h"
@@ -395,7 +394,6 @@ TEST_F(InlineRoutines, NewLocationIsRevealedOnceAndBecomesKnown) {
 }
 
 TEST_F(InlineRoutines, TitleSetUpStartsTheRowsOfItsSet) {
-    if (!test::background_script_start_built()) GTEST_SKIP() << "background script starts are not built yet";
     constexpr uint32_t kList = 0x08480000, kArea = 0x02021000;
     rom.put32(0x086E664C + 4 * 3, kList).put8(0x086E6718 + 6 * 3 + 0, 5);
     for (uint32_t i = 0; i < 16; ++i) rom.put32(kList + 4 * i, 0x08490000 + i);

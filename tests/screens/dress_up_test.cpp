@@ -11,7 +11,6 @@
 #include "engine/game_variables.h"
 #include "services/heap.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -234,7 +233,6 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
 }
 
 TEST_F(DressUp, DiscardOfAMadePartRemovesItsShelfItem) {
-    if (!test::made_item_removal_built()) GTEST_SKIP() << "made-item removal not built yet";
     rom.put8(kMadePartOfRecipe + 3, 35).put8(kMadePartOfRecipe + 4, 40);
     made(0, 3);
     made(1, 4);
@@ -306,7 +304,6 @@ TEST_F(DressUp, EntryInformationCountsAcrossLists) {
 class PartChange : public DressUp {
 protected:
     void SetUp() override {
-        if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
         DressUp::SetUp();
         own(0, 0x80);
         own(3, 0x80);
@@ -367,7 +364,6 @@ TEST_F(PartChange, BrowsingWrapsWithTheFlag) {
 }
 
 TEST_F(DressUp, CountsShowTwoDigits) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     for (uint8_t p : {0, 3, 6, 9, 12, 15, 18}) own(p, 0x80);
     ok(kBuild);
     set_var(112, 3);
@@ -457,7 +453,6 @@ TEST_F(DressUp, TestFillByHeldKeys) {
 }
 
 TEST_F(DressUp, WornPartsCommitAndRestore) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     for (uint32_t i = 0; i < 6; ++i) rom.put16(kSlotFlags + 2 * i, uint16_t(600 + i));
     rom.put16(0x86E912A + 18, 50).put16(0x86E912A + 20, 60).put16(0x86E912A + 22, 70);
     rom.put8(kMadePartOfRecipe + 5, 40);
@@ -489,7 +484,6 @@ TEST_F(DressUp, WornPartsCommitAndRestore) {
 }
 
 TEST_F(DressUp, FigureActorsAreCarried) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     own(0, 0x80);
     ok(kBuild);
     rom.put16(0x86E912A, 7).put16(0x86E912A + 2, 8).put16(0x86E912A + 4, 9);
@@ -508,7 +502,6 @@ TEST_F(DressUp, FigureActorsAreCarried) {
 }
 
 TEST_F(DressUp, TabLabelAndLookCursor) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     rom.put16(kSlotFlags + 8, 610).put16(0x86E910E + 2, 100).put16(0x86E9106 + 2, 44);
     test::GuestWriter(*core).put32(0x2002758 + 20 + 4, 0x8500004).put32(0x2002758 + 20 + 16, 0x8500010);
     set_var(112, 2);

@@ -14,7 +14,6 @@
 #include "services/keypad.h"
 #include "services/text_printer.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -290,7 +289,6 @@ TEST_F(NameEntry, RenderingWithTheHeapFullFailsAndLeavesThePicture) {
 class NameEntryWithGlyphs : public NameEntry {
 protected:
     void SetUp() override {
-        if (!test::glyph_drawing_built()) GTEST_SKIP() << "glyph drawing not built yet";
         NameEntry::SetUp();
     }
 
@@ -369,7 +367,6 @@ TEST_F(NameEntryWithGlyphs, ResettingBothNamesDrawsBothPictures) {
 class NameEntryWithActors : public NameEntry {
 protected:
     void SetUp() override {
-        if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
         NameEntry::SetUp();
     }
 };
@@ -418,7 +415,6 @@ TEST_F(NameEntryWithActors, GridCursorWrapsAndSkipsEmptyCells) {
 }
 
 TEST_F(NameEntry, TextCursorMovesAndStartsItsEffect) {
-    if (!test::screen_effect_start_built()) GTEST_SKIP() << "screen effects not built yet";
     core->write32(0x3003070, 0x2018000);
     core->write8(0x3002E10, 8);
     set(kNameSelectorVariable, 1);

@@ -12,7 +12,6 @@
 #include "screens/screen_dispatch.h"
 #include "services/display_shadows.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -426,7 +425,6 @@ TEST_F(RankScreen, IdleStatesDoNothing) {
 }
 
 TEST_F(RankScreen, AddingThePointsRaisesTheRankAtItsThreshold) {
-    if (!test::screen_effect_start_built()) GTEST_SKIP() << "screen effects not built yet";
     struct Case {
         uint16_t points;
         uint8_t gain;

@@ -14,7 +14,6 @@
 #include "services/heap.h"
 #include "services/save_data.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -507,7 +506,6 @@ TEST_F(SequenceRecords, PlayingTheSongAsksTheSoundDriver) {
 }
 
 TEST_F(SequenceRecords, ActorRoutinesTakeTheirParameters) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor operations not built yet";
     test::GuestWriter(*core).put_bytes(0x2000100, {2, 0x00, 0x01, 0x30, 0x08});
     write_flag(*core, 489, true);
     ASSERT_EQ(call(0x80C8B54, 0x2000100, 5), kDone);

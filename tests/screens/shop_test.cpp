@@ -13,7 +13,6 @@
 #include "screens/dress_up.h"
 #include "screens/screen_dispatch.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -109,7 +108,6 @@ TEST_F(Shop, DispatchContract) {
 }
 
 TEST_F(Shop, ShopkeeperPoses) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     struct Case {
         uint32_t routine, script;
     };
@@ -154,7 +152,6 @@ TEST_F(Shop, LoadCopiesStockWithOwnedVariants) {
 }
 
 TEST_F(Shop, CursorsStopAtTheEdges) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     stock({{0, 5, 10}, {1, 2, 20}, {2, 1, 30}});
     ok(kLoad);
     struct Case {
@@ -216,7 +213,6 @@ TEST_F(Shop, StockTestLooksForAnIncompletePart) {
 }
 
 TEST_F(Shop, BuyingMarksTheColourOwnedOnly) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     stock({{6, 5, 10}, {9, 5, 40}});
     ok(kLoad);
     write_byte_variable(*core, kShopRowVariable, 1);
@@ -255,7 +251,6 @@ TEST_F(Shop, PayingCountsTheMoneyDownOneUnitPerCall) {
 }
 
 TEST_F(Shop, DrawListWritesNamesAndBothMaps) {
-    if (!test::actor_setters_built()) GTEST_SKIP() << "actor setters not built yet";
     rom.put_bytes(0x8120000, test::lz77_compress({0x11, 0x22}));
     std::vector<uint8_t> top = test::lz77_compress({0xAA, 0xBB});
     std::vector<uint8_t> bottom = test::lz77_compress({0xCC, 0xDD});

@@ -7,7 +7,6 @@
 #include "engine/dispatch.h"
 #include "support/actor_fixture.h"
 #include "support/guest_builder.h"
-#include "support/pending_services.h"
 
 namespace pn {
 namespace {
@@ -63,9 +62,7 @@ TEST(OwnTextRoutines, PortraitsSetTheSpeakerAndItsCompanion) {
     EXPECT_EQ(core->read32(a17 + actor::kScriptBase), 0x088BA59Eu);
 
     // 0x80CB2D4 also starts a screen effect on channel 4.
-    if (test::screen_effect_start_built()) {
-        EXPECT_EQ(run_own_text_routine(*core, 0x080CB2D4), kFailed);  // no effect channel 4 here
-    }
+    EXPECT_EQ(run_own_text_routine(*core, 0x080CB2D4), kFailed);  // no effect channel 4 here
 }
 
 }  // namespace
