@@ -4,15 +4,7 @@
 // their routines stops with its runner's error for a routine that is not
 // ported, exactly as for any address no dispatcher knows. When a module's
 // dispatcher is built, its entry here is deleted.
-#include "engine/actor_commands.h"
-#include "engine/inline_routines.h"
-#include "link/trade_routines.h"
-#include "scenes/bingo.h"
 #include "scenes/scene_dispatch.h"
-#include "screens/dress_up.h"
-#include "scenes/swinging_line.h"
-#include "screens/screen_dispatch.h"
-#include "services/window_effects.h"
 
 namespace pn {
 
