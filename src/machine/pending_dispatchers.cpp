@@ -7,6 +7,8 @@
 #include "engine/actor_commands.h"
 #include "engine/inline_routines.h"
 #include "link/trade_routines.h"
+#include "scenes/scene_80cb.h"
+#include "scenes/scene_80ce.h"
 #include "scenes/scene_dispatch.h"
 #include "screens/dress_up.h"
 #include "screens/screen_dispatch.h"
@@ -25,10 +27,6 @@ DispatchResult run_scene_8084_script_routine(MachineCore&, uint32_t, uint32_t, i
 DispatchResult run_scene_809f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_sliding_puzzle_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_prize_game_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
-
-DispatchResult run_mixed_scene_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
 DispatchResult run_scene_802f_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
@@ -50,8 +48,6 @@ DispatchResult run_scene_8084_actor_routine(MachineCore&, uint32_t, uint32_t, ui
 
 DispatchResult run_scene_809f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
-DispatchResult run_mixed_scene_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
-
 DispatchResult run_scene_802f_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
 
 DispatchResult run_projectile_scene_actor_routine(MachineCore&, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
@@ -66,10 +62,6 @@ DispatchResult run_scene_809f_text_routine(MachineCore&, uint32_t) { return kNot
 
 DispatchResult run_scene_80b9_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
-DispatchResult run_prize_game_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
-DispatchResult run_mixed_scene_text_routine(MachineCore&, uint32_t) { return kNotMine; }
-
 DispatchResult run_scene_802d_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_scene_802f_value_routine(MachineCore&, uint32_t, uint32_t&) { return kNotMine; }
@@ -82,6 +74,16 @@ DispatchResult run_scene_802f_wander_hook(MachineCore&, uint32_t, uint32_t, uint
 
 // Without the scene's own rule every step is blocked: the villager stands.
 int32_t run_scene_8067_wander_hook(MachineCore&, uint32_t) { return 1; }
+
+DispatchResult run_scene_80cb_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_80cb_actor_routine(MachineCore&, uint32_t, uint32_t, uint32_t, int32_t&, uint32_t&) { return kNotMine; }
+
+DispatchResult run_scene_80cb_text_routine(MachineCore&, uint32_t) { return kNotMine; }
+
+DispatchResult run_scene_80ce_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
+
+DispatchResult run_scene_80ce_text_routine(MachineCore&, uint32_t) { return kNotMine; }
 
 DispatchResult run_sequence_editor_script_routine(MachineCore&, uint32_t, uint32_t, int32_t&) { return kNotMine; }
 
