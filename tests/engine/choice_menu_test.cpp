@@ -131,21 +131,6 @@ protected:
     MachineCore& core() { return *core_; }
     ScriptRunner& runner() { return core_->event_runner; }
 
-    // Whether the services the menu opens and closes with exist in this build.
-    static bool services_present() {
-        auto probe = test::make_hardware_core(image_->rom.bytes());
-        MachineCore& c = *probe;
-        init_heap(c);
-        init_window_list(c);
-        GuestWriter g(c);
-        g.put32(kBackgroundChannels, kBackgroundArea).put8(kBackgroundChannelCount, 2);
-        g.put32(kEffectChannels, kEffectArea).put8(kEffectChannelCount, 2);
-        g.put32(kActorTable, kActorArea).put8(kActorCount, 4);
-        return start_background_script_checked(c, 0, 0x88, kOpenScript) &&
-               start_screen_effect_checked(c, 0, kEffectScript) && set_actor_script(c, 0, kOpenScript) &&
-               create_message_window(c) != 0 && copy_capitalized_string(c, text_of(90, 0), 1) != 0;
-    }
-
     // A condition list in RAM: one single-word expression per option.
     uint32_t conditions(const std::vector<bool>& shown) {
         const uint32_t at = kConditions + 32 * next_list_++;
@@ -501,11 +486,6 @@ TEST_F(ChoiceMenu, RoutineCloseReportsWhetherTheMenuWasOpen) {
 
 class ChoiceMenuFlow : public ChoiceMenu {
 protected:
-    void SetUp() override {
-        if (!services_present()) GTEST_SKIP() << "message windows, actors, layer or effect scripts not built yet";
-        ChoiceMenu::SetUp();
-    }
-
     // Frames until the menu reaches `wanted`, with channel 0's scripts finishing at once.
     void run_to_state(uint16_t wanted, int limit = 4) {
         for (int i = 0; i < limit && state() != wanted; ++i) {
