@@ -204,10 +204,10 @@ DispatchResult own_script_routine(MachineCore& core, uint32_t x, uint32_t argume
 
 }  // namespace
 
-void set_actor_velocity_8_8(MachineCore& core, uint32_t i, int16_t vx, int16_t vheight, int16_t vy) {
-    set_actor_word(core, i, actor::kVelocityX, uint32_t(int32_t(vx)) << 8);
-    set_actor_word(core, i, actor::kVelocityHeight, uint32_t(int32_t(vheight)) << 8);
-    set_actor_word(core, i, actor::kVelocityY, uint32_t(int32_t(vy)) << 8);
+void set_actor_velocity_8_8(MachineCore& core, uint32_t i, int32_t vx, int32_t vheight, int32_t vy) {
+    set_actor_word(core, i, actor::kVelocityX, uint32_t(vx) << 8);
+    set_actor_word(core, i, actor::kVelocityHeight, uint32_t(vheight) << 8);
+    set_actor_word(core, i, actor::kVelocityY, uint32_t(vy) << 8);
 }
 
 bool start_grid_walk(MachineCore& core, uint32_t arguments) {

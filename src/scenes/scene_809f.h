@@ -21,6 +21,6 @@ bool step_pacing_walker(MachineCore& core);
 bool step_pacing_and_orbits(MachineCore& core);
 bool place_orbit_companion(MachineCore& core, uint32_t actor, uint32_t halfword_variable);
 // 256 = one pixel per frame.
-void set_actor_velocity_8_8(MachineCore& core, uint32_t i, int16_t vx, int16_t vheight, int16_t vy);
+void set_actor_velocity_8_8(MachineCore& core, uint32_t i, int32_t vx, int32_t vheight, int32_t vy);
 
 }  // namespace pn

@@ -14,6 +14,7 @@
 #include "engine/game_variables.h"
 #include "engine/routine_support.h"
 #include "engine/screen_effects.h"
+#include "scenes/scene_809f.h"
 #include "scenes/scene_dispatch.h"
 
 namespace pn {
@@ -45,12 +46,6 @@ bool all_valid(MachineCore& core, std::initializer_list<uint32_t> actors) {
     return true;
 }
 
-void set_velocity_8_8(MachineCore& core, uint32_t i, int32_t vx, int32_t vheight, int32_t vy) {
-    set_actor_word(core, i, actor::kVelocityX, uint32_t(vx) << 8);
-    set_actor_word(core, i, actor::kVelocityHeight, uint32_t(vheight) << 8);
-    set_actor_word(core, i, actor::kVelocityY, uint32_t(vy) << 8);
-}
-
 bool step_walker(MachineCore& core, uint32_t direction) {
     struct Step {
         uint32_t script;
@@ -59,7 +54,7 @@ bool step_walker(MachineCore& core, uint32_t direction) {
     constexpr Step kSteps[4] = {{0x88AC21B, 0, 256}, {0x88AC2BA, 0, -256}, {0x88AC359, -256, 0}, {0x88AC3F8, 256, 0}};
     if (!is_actor_index_valid(core, kWalker)) return false;
     switch_actor_script(core, kWalker, kSteps[direction].script);
-    set_velocity_8_8(core, kWalker, kSteps[direction].vx, 0, kSteps[direction].vy);
+    set_actor_velocity_8_8(core, kWalker, kSteps[direction].vx, 0, kSteps[direction].vy);
     set_var(core, kStepped, 1);
     return true;
 }
@@ -266,7 +261,7 @@ bool slide_puzzle_piece(MachineCore& core, uint32_t a, uint32_t d) {
     if (!is_actor_index_valid(core, p + 24u)) return false;
     const int32_t vx = int16_t(core.read16(kSlideVelocities + 4 * d));
     const int32_t vheight = int16_t(core.read16(kSlideVelocities + 2 + 4 * d));
-    set_velocity_8_8(core, p + 24u, vx, vheight, 0);
+    set_actor_velocity_8_8(core, p + 24u, vx, vheight, 0);
     set_var(core, target, p);
     set_var(core, kCells + a, 0);
     set_var(core, kPieceMoved, 1);
