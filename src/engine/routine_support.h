@@ -54,6 +54,6 @@ inline bool has_actors(MachineCore& core, uint32_t n) {
 }
 
 // A routine that ran: failed when it said so or a bad access happened.
-inline DispatchResult finish(const MachineCore& core, bool ok) { return ok && !core.bad_access ? kDone : kFailed; }
+inline DispatchResult finish(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 }  // namespace pn::routine

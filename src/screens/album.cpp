@@ -5,6 +5,7 @@
 #include "engine/background_scripts.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "machine/machine_core.h"
 #include "screens/menu_screens.h"
 #include "services/display_shadows.h"
@@ -15,6 +16,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kPositionEntries = 0x86E7554;  // entry id per album position
 constexpr uint32_t kEntryFlags = 0x86E7584;       // collected flag per entry
@@ -38,7 +41,6 @@ constexpr uint32_t kNewSlotFlag = 256;
 
 constexpr uint16_t kKeyUp = 1u << 6, kKeyDown = 1u << 7, kKeyR = 1u << 8, kKeyL = 1u << 9;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 uint8_t cursor(MachineCore& core) { return read_byte_variable(core, kMenuCursorVariable); }
 uint8_t slot_entry(MachineCore& core, int32_t slot) { return core.read8(kAlbumEntries + uint32_t(slot)); }
@@ -229,20 +231,20 @@ bool move_album_cursor(MachineCore& core, uint8_t direction) {
 DispatchResult run_album_routine(MachineCore& core, uint32_t routine, uint32_t argument_address,
                                  int32_t& argument_bytes) {
     switch (routine_key(routine)) {
-    case 0x80C3CBC: return answer(core, show_frame_window(core));
-    case 0x80C3D10: build_entry_list(core); return answer(core);
-    case 0x80C3DD0: return answer(core, show_first_pictures(core));
-    case 0x80C3E44: return answer(core, open_album_text_windows(core, 0));
-    case 0x80C3F00: check_text_offset(core); return answer(core);
-    case 0x80C3F50: return answer(core, open_album_text_windows(core, 1));
-    case 0x80C4054: return answer(core, destroy_slot_windows(core, 3));
+    case 0x80C3CBC: return finish(core, show_frame_window(core));
+    case 0x80C3D10: build_entry_list(core); return finish(core);
+    case 0x80C3DD0: return finish(core, show_first_pictures(core));
+    case 0x80C3E44: return finish(core, open_album_text_windows(core, 0));
+    case 0x80C3F00: check_text_offset(core); return finish(core);
+    case 0x80C3F50: return finish(core, open_album_text_windows(core, 1));
+    case 0x80C4054: return finish(core, destroy_slot_windows(core, 3));
     case 0x80C4078:
         argument_bytes = 1;
-        return answer(core, move_album_cursor(core, core.read8(argument_address)));
-    case 0x80C4380: return answer(core, redraw_rows(core));
-    case 0x80C4454: return answer(core, show_large_picture(core));
-    case 0x80C44C0: set_flags_by_keys(core); return answer(core);
-    case 0x80C4570: return answer(core, show_more_text_arrow(core));
+        return finish(core, move_album_cursor(core, core.read8(argument_address)));
+    case 0x80C4380: return finish(core, redraw_rows(core));
+    case 0x80C4454: return finish(core, show_large_picture(core));
+    case 0x80C44C0: set_flags_by_keys(core); return finish(core);
+    case 0x80C4570: return finish(core, show_more_text_arrow(core));
     default: return kNotMine;
     }
 }

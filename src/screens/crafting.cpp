@@ -3,6 +3,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "machine/bios.h"
 #include "machine/machine_core.h"
 #include "screens/screen_dispatch.h"
@@ -12,6 +13,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 // Byte variables.
 constexpr uint32_t kListLength = 96;  // also the roll's outcome
@@ -78,7 +81,6 @@ constexpr uint32_t kMaxCandidates = 80;
 constexpr uint32_t kMaxDraws = 65536;
 constexpr uint32_t kMaxCards = 3;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 constexpr uint32_t fixed(int32_t pixels) { return uint32_t(pixels) << 16; }
 
@@ -488,7 +490,7 @@ DispatchResult run_crafting_script_routine(MachineCore& core, uint32_t routine, 
     default: return kNotMine;
     }
     argument_bytes = 0;
-    const DispatchResult result = answer(core, ok);
+    const DispatchResult result = finish(core, ok);
     if (result == kDone) argument_bytes = bytes;
     return result;
 }

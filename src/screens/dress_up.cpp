@@ -2,6 +2,7 @@
 
 #include "engine/actors.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "machine/machine_core.h"
 #include "screens/dress_up_figures.h"
 #include "screens/made_items_shelf.h"
@@ -10,6 +11,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kWalkLimit = 4096;
 constexpr uint32_t kTabVariable = 112;
@@ -307,7 +310,6 @@ const Routine* find_routine(uint32_t routine) {
     return nullptr;
 }
 
-DispatchResult finish(MachineCore& core, bool ok) { return ok && !core.bad_access ? kDone : kFailed; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/background_scripts.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "machine/machine_core.h"
 #include "screens/menu_screens.h"
 #include "services/keypad.h"
@@ -13,6 +14,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kItemCounts = kInventoryCounts + 1;  // by item index, 255 = absent
 constexpr uint8_t kAbsent = 255;
@@ -47,7 +50,6 @@ constexpr RowLayout kNormalRows = {0x86E7E64, {0x88F9C68, 0x88F9C98}, 12};
 constexpr RowLayout kHigherRows = {0x86E7EDC, {0x88F9C7C, 0x88F9CAC}, -12};
 constexpr RowLayout kAlternateRows = {0x86E7DEC, {0x88F9C60, 0x88F9C90}, 12};
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 uint8_t cursor(MachineCore& core) { return read_byte_variable(core, kMenuCursorVariable); }
 uint8_t row(MachineCore& core) { return read_byte_variable(core, kMenuRowVariable); }
@@ -272,23 +274,23 @@ bool move_item_list_cursor(MachineCore& core, uint8_t direction) {
 DispatchResult run_item_list_routine(MachineCore& core, uint32_t routine, uint32_t argument_address,
                                      int32_t& argument_bytes) {
     switch (routine_key(routine)) {
-    case 0x80C45F0: fill_counts_by_keys(core); return answer(core);
-    case 0x80C4634: start_position(core); return answer(core);
-    case 0x80C46A4: return answer(core, show_item_picture(core));
-    case 0x80C4770: return answer(core, open_description_windows(core));
-    case 0x80C48A8: return answer(core, close_description_windows(core));
-    case 0x80C49D4: return answer(core, show_attribute_icons(core));
-    case 0x80C4AF0: animate_icons(core); return answer(core);
-    case 0x80C4B60: return answer(core, show_frame_actors(core));
+    case 0x80C45F0: fill_counts_by_keys(core); return finish(core);
+    case 0x80C4634: start_position(core); return finish(core);
+    case 0x80C46A4: return finish(core, show_item_picture(core));
+    case 0x80C4770: return finish(core, open_description_windows(core));
+    case 0x80C48A8: return finish(core, close_description_windows(core));
+    case 0x80C49D4: return finish(core, show_attribute_icons(core));
+    case 0x80C4AF0: animate_icons(core); return finish(core);
+    case 0x80C4B60: return finish(core, show_frame_actors(core));
     case 0x80C4CBC:
         argument_bytes = 1;
-        return answer(core, move_item_list_cursor(core, core.read8(argument_address)));
-    case 0x80C4EF4: return answer(core, show_count_and_marks(core));
-    case 0x80C50A8: return answer(core, draw_item_rows(core));
-    case 0x80C51B4: return answer(core, draw_rows(core, kNormalRows, uint8_t(cursor(core) - row(core)), 7));
-    case 0x80C52A8: return answer(core, draw_rows(core, kHigherRows, uint8_t(cursor(core) - row(core) - 1), 7));
-    case 0x80C53A0: return answer(core, blank_cursor_row(core));
-    case 0x80C5480: return answer(core, show_mark_actors(core));
+        return finish(core, move_item_list_cursor(core, core.read8(argument_address)));
+    case 0x80C4EF4: return finish(core, show_count_and_marks(core));
+    case 0x80C50A8: return finish(core, draw_item_rows(core));
+    case 0x80C51B4: return finish(core, draw_rows(core, kNormalRows, uint8_t(cursor(core) - row(core)), 7));
+    case 0x80C52A8: return finish(core, draw_rows(core, kHigherRows, uint8_t(cursor(core) - row(core) - 1), 7));
+    case 0x80C53A0: return finish(core, blank_cursor_row(core));
+    case 0x80C5480: return finish(core, show_mark_actors(core));
     default: return kNotMine;
     }
 }

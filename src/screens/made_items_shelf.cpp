@@ -4,6 +4,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/bios.h"
@@ -15,6 +16,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kLetterCountVariable = 96;  // byte variable
 constexpr uint32_t kFlagButtonMarked = 253;
@@ -66,7 +69,6 @@ constexpr uint32_t kRemovalEffectChannel = 4;
 constexpr uint32_t kRemovalStartEffect = 0x88FA6A4;
 constexpr uint32_t kRemovalEndEffect = 0x88FA6B3;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 constexpr uint32_t fixed(int32_t pixels) { return uint32_t(pixels) << 16; }
 
@@ -409,7 +411,7 @@ DispatchResult run_made_items_shelf_routine(MachineCore& core, uint32_t routine,
     default: return kNotMine;
     }
     argument_bytes = 0;
-    const DispatchResult result = answer(core, ok);
+    const DispatchResult result = finish(core, ok);
     if (result == kDone) argument_bytes = bytes;
     return result;
 }

@@ -4,6 +4,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "engine/scene_loading.h"
 #include "machine/bios.h"
 #include "machine/machine_core.h"
@@ -20,6 +21,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kLz77Limit = 0x40000;
 constexpr uint32_t kTextCopyLimit = 0x10000;
@@ -47,7 +50,6 @@ constexpr uint32_t kPlacements = 0x86E7098;  // s16 x, s16 height per value
 
 constexpr uint16_t kKeyUp = 1u << 6, kKeyDown = 1u << 7, kKeyR = 1u << 8, kKeyL = 1u << 9;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 uint8_t language(MachineCore& core) { return core.read8(kLanguageByte); }
 bool is_lower(uint8_t code) { return code >= kFirstLower && code <= kLastLower; }
@@ -273,22 +275,22 @@ DispatchResult run_menu_screen_script_routine(MachineCore& core, uint32_t routin
                                               int32_t& argument_bytes) {
     argument_bytes = 0;
     switch (routine_key(routine)) {
-    case 0x80232C0: core.write16(0x400001A, 8); return answer(core);
-    case 0x80232D0: fill_inventory(core); return answer(core);
-    case 0x80232FC: argument_bytes = 1; return answer(core, open_recipe_name_windows(core, argument_address));
+    case 0x80232C0: core.write16(0x400001A, 8); return finish(core);
+    case 0x80232D0: fill_inventory(core); return finish(core);
+    case 0x80232FC: argument_bytes = 1; return finish(core, open_recipe_name_windows(core, argument_address));
     case 0x8023468:
-        return answer(core, destroy_message_window(core, core.read32(window_slot(1))) &&
+        return finish(core, destroy_message_window(core, core.read32(window_slot(1))) &&
                                 destroy_message_window(core, core.read32(window_slot(0))));
-    case 0x80247A4: argument_bytes = 1; return answer(core, compose_name_text(core, argument_address));
-    case 0x80C1B84: return answer(core, place_actor_26(core));
+    case 0x80247A4: argument_bytes = 1; return finish(core, compose_name_text(core, argument_address));
+    case 0x80C1B84: return finish(core, place_actor_26(core));
     case 0x80C48EC:
         argument_bytes = 1;
         start_window_wipe(core, argument_address);
-        return answer(core);
-    case 0x80C4990: step_window_wipe(core); return answer(core);
-    case 0x80C5510: return answer(core, place_shelf_cursor(core));
-    case 0x80C55E8: return answer(core, show_made_item_picture(core));
-    case 0x80C56B8: fill_made_items_by_keys(core); return answer(core);
+        return finish(core);
+    case 0x80C4990: step_window_wipe(core); return finish(core);
+    case 0x80C5510: return finish(core, place_shelf_cursor(core));
+    case 0x80C55E8: return finish(core, show_made_item_picture(core));
+    case 0x80C56B8: fill_made_items_by_keys(core); return finish(core);
     default: break;
     }
     const DispatchResult album = run_album_routine(core, routine, argument_address, argument_bytes);
@@ -302,7 +304,7 @@ DispatchResult run_menu_screen_text_routine(MachineCore& core, uint32_t routine)
         if (a.routine != key) continue;
         if (a.variable >= 0) write_halfword_variable(core, uint32_t(a.variable), 40);
         switch_actor_script(core, a.actor, a.script);
-        return answer(core);
+        return finish(core);
     }
     for (uint32_t with_byte : kWithInlineByte)
         if (with_byte == key) return kNotMine;

@@ -5,6 +5,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "engine/screen_effects.h"
 #include "machine/machine_core.h"
 #include "screens/screen_dispatch.h"
@@ -15,6 +16,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kLanguageIndex = 0x200460B;
 
@@ -46,7 +49,6 @@ constexpr uint16_t kKeyA = 1u << 0, kKeyB = 1u << 1, kKeySelect = 1u << 2, kKeyS
 constexpr uint16_t kKeyRight = 1u << 4, kKeyLeft = 1u << 5, kKeyUp = 1u << 6, kKeyDown = 1u << 7;
 constexpr uint16_t kKeyR = 1u << 8, kKeyL = 1u << 9;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 uint8_t selector(MachineCore& core) { return read_byte_variable(core, kNameSelectorVariable); }
 uint8_t cursor(MachineCore& core) { return read_byte_variable(core, kGridCursorVariable); }
@@ -304,39 +306,39 @@ DispatchResult run_name_entry_script_routine(MachineCore& core, uint32_t routine
                                              int32_t& argument_bytes) {
     argument_bytes = 0;
     switch (routine_key(routine)) {
-    case 0x80C0400: begin_editing(core, 1); return answer(core);
-    case 0x80C0468: begin_editing(core, 2); return answer(core);
-    case 0x80C04D0: write_result_word(core, read_keys(core)); return answer(core);
-    case 0x80C0560: return answer(core, move_grid_cursor(core));
-    case 0x80C0714: return answer(core, choose_cell(core));
-    case 0x80C0804: return answer(core);
+    case 0x80C0400: begin_editing(core, 1); return finish(core);
+    case 0x80C0468: begin_editing(core, 2); return finish(core);
+    case 0x80C04D0: write_result_word(core, read_keys(core)); return finish(core);
+    case 0x80C0560: return finish(core, move_grid_cursor(core));
+    case 0x80C0714: return finish(core, choose_cell(core));
+    case 0x80C0804: return finish(core);
     case 0x80C0808:
         write_byte_variable(core, kGridCursorVariable, kLastCell);
-        return answer(core, update_grid_cursor(core));
+        return finish(core, update_grid_cursor(core));
     case 0x80C0828: {
         const uint8_t p = page(core);
         set_grid_page(core, p == 2 ? 0 : uint8_t(p + 1));
-        return answer(core);
+        return finish(core);
     }
     case 0x80C0850: {
         const uint8_t p = page(core);
         set_grid_page(core, p == 0 ? 2 : uint8_t(p - 1));
-        return answer(core);
+        return finish(core);
     }
     // These two take their value from the low byte of the argument address.
-    case 0x80C0880: set_grid_page(core, uint8_t(argument_address)); return answer(core);
-    case 0x80C08A4: return answer(core, move_text_cursor(core, true));
-    case 0x80C08D8: return answer(core, move_text_cursor(core, false));
-    case 0x80C0914: return answer(core, delete_character(core));
-    case 0x80C0954: return answer(core, finish_name_entry(core));
-    case 0x80C09F0: return answer(core, update_grid_cursor(core));
-    case 0x80C0BA8: return answer(core, place_text_cursor(core));
-    case 0x80C0C5C: return answer(core, reset_both_names(core));
-    case 0x80C0C90: reset_names_to_defaults(core, uint8_t(argument_address)); return answer(core);
+    case 0x80C0880: set_grid_page(core, uint8_t(argument_address)); return finish(core);
+    case 0x80C08A4: return finish(core, move_text_cursor(core, true));
+    case 0x80C08D8: return finish(core, move_text_cursor(core, false));
+    case 0x80C0914: return finish(core, delete_character(core));
+    case 0x80C0954: return finish(core, finish_name_entry(core));
+    case 0x80C09F0: return finish(core, update_grid_cursor(core));
+    case 0x80C0BA8: return finish(core, place_text_cursor(core));
+    case 0x80C0C5C: return finish(core, reset_both_names(core));
+    case 0x80C0C90: reset_names_to_defaults(core, uint8_t(argument_address)); return finish(core);
     case 0x80C0CF0:
         close_names(core);
-        return answer(core);
-    case 0x80C0D6C: return answer(core, render_name(core));
+        return finish(core);
+    case 0x80C0D6C: return finish(core, render_name(core));
     default: return kNotMine;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "machine/bios.h"
 #include "machine/machine_core.h"
 #include "screens/counter.h"
@@ -13,6 +14,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kCursorVariable = 33;      // slot being browsed, -1 = none
 constexpr uint32_t kOpenedKindVariable = 44;  // byte variables
@@ -64,7 +67,6 @@ constexpr uint8_t kPriorityMask = 12;
 constexpr uint8_t kCodeEnd = 0;
 constexpr uint8_t kCodeBlank = 1;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 uint32_t slot_address(uint32_t slot) { return kPendingList + 4 * slot; }
 uint16_t slot_value(MachineCore& core, uint32_t slot) { return core.read16(slot_address(slot)); }
@@ -140,11 +142,11 @@ DispatchResult browse(MachineCore& core, int32_t start, int32_t direction) {
             set_cursor(core, c);
             const uint16_t d = pending_descriptor(core, pending_slot_id(slot_value(core, uint32_t(c))));
             write_result_word(core, uint16_t(descriptor_category(d)));
-            return answer(core);
+            return finish(core);
         }
     }
     set_cursor(core, -1);
-    return answer(core);
+    return finish(core);
 }
 
 // Capitals allowed again after a blank, by the text's kind.
@@ -224,7 +226,7 @@ DispatchResult picture_of_last_opened(MachineCore& core) {
     if (!decompress_lz77(core, core.read32(row + 4), kPaletteBuffer, kLz77Limit)) return kFailed;
     const uint8_t slot = core.read8(core.read32(kPaletteSlotTables + 4 * kind) + index - 1);
     queue_dma(core, kPaletteBuffer, core.read32(kPaletteTargets + 4 * slot), kPaletteBytes);
-    return answer(core);
+    return finish(core);
 }
 
 DispatchResult picture_of_cursor_slot(MachineCore& core) {
@@ -235,7 +237,7 @@ DispatchResult picture_of_cursor_slot(MachineCore& core) {
     const uint32_t stage = descriptor_start(pending_descriptor(core, pending_slot_id(value))) - counter;
     if (!decompress_lz77(core, core.read32(kStagePalettes + 4 * stage), kPaletteBuffer, kLz77Limit)) return kFailed;
     queue_dma(core, kPaletteBuffer, kStagePalette, kPaletteBytes);
-    return answer(core);
+    return finish(core);
 }
 
 }  // namespace
@@ -406,17 +408,17 @@ DispatchResult run_pending_list_script_routine(MachineCore& core, uint32_t routi
     switch (routine_key(routine)) {
     case 0x801DE14:
         argument_bytes = 2;
-        return answer(core, add_one(core, core.read16(argument_address)));
+        return finish(core, add_one(core, core.read16(argument_address)));
     case 0x801E00C:
         argument_bytes = 0;
-        return answer(core, add_one(core, read_halfword_variable(core, 34)));
+        return finish(core, add_one(core, read_halfword_variable(core, 34)));
     case 0x801E0BC:
         argument_bytes = 2;
-        return answer(core, add_pending_ids(core, core.read16(argument_address)));
-    case 0x801DEC4: argument_bytes = 0; return answer(core, show_pending_count(core, 0));
-    case 0x801DF1C: argument_bytes = 0; return answer(core, show_pending_count(core, 1));
-    case 0x801DF74: argument_bytes = 0; return answer(core, show_pending_count(core, 2));
-    case 0x8022AB0: argument_bytes = 0; return answer(core, open_pending_slot(core));
+        return finish(core, add_pending_ids(core, core.read16(argument_address)));
+    case 0x801DEC4: argument_bytes = 0; return finish(core, show_pending_count(core, 0));
+    case 0x801DF1C: argument_bytes = 0; return finish(core, show_pending_count(core, 1));
+    case 0x801DF74: argument_bytes = 0; return finish(core, show_pending_count(core, 2));
+    case 0x8022AB0: argument_bytes = 0; return finish(core, open_pending_slot(core));
     case 0x8022E1C: argument_bytes = 0; return browse(core, cursor(core) + 1, 1);
     case 0x8022E78: argument_bytes = 0; return browse(core, cursor(core) - 1, -1);
     case 0x8022ED4: argument_bytes = 0; return browse(core, cursor(core), 1);
@@ -424,7 +426,7 @@ DispatchResult run_pending_list_script_routine(MachineCore& core, uint32_t routi
     case 0x8022F9C: argument_bytes = 0; return picture_of_last_opened(core);
     case 0x802302C:
         argument_bytes = 2;
-        return answer(core, announce_next_filed(core, core.read16(argument_address)));
+        return finish(core, announce_next_filed(core, core.read16(argument_address)));
     case 0x80231B0: argument_bytes = 0; return picture_of_cursor_slot(core);
     default: return kNotMine;
     }
@@ -445,7 +447,7 @@ DispatchResult run_pending_list_text_routine(MachineCore& core, uint32_t routine
         int32_t ignored = 0;
         return run_pending_list_script_routine(core, routine, 0, ignored);
     }
-    case 0x8023264: return answer(core);
+    case 0x8023264: return finish(core);
     default: return kNotMine;
     }
 }

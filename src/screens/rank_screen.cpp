@@ -4,6 +4,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "engine/screen_effects.h"
 #include "machine/machine_core.h"
 #include "screens/screen_dispatch.h"
@@ -13,6 +14,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kWin1H = 0x4000042;
 constexpr uint32_t kWin1V = 0x4000046;
@@ -66,7 +69,6 @@ constexpr uint32_t kSoundStart = 327;
 constexpr int32_t kClimbSpeed = -0x8000;  // half a pixel up per frame
 constexpr uint32_t kLastRank = 4;
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 int32_t points(MachineCore& core) { return read_halfword_variable(core, kRankPointsVariable); }
 uint32_t rank(MachineCore& core) { return read_halfword_variable(core, kRankVariable); }
@@ -390,32 +392,32 @@ bool step_rank_screen(MachineCore& core) {
 
 DispatchResult run_rank_screen_routine(MachineCore& core, uint32_t routine) {
     switch (routine_key(routine)) {
-    case 0x80C2C38: return answer(core);
-    case 0x80C2C3C: return answer(core, draw_run_number(core));
-    case 0x80C2D00: set_digit_palettes(core); return answer(core);
+    case 0x80C2C38: return finish(core);
+    case 0x80C2C3C: return finish(core, draw_run_number(core));
+    case 0x80C2D00: set_digit_palettes(core); return finish(core);
     case 0x80C2DFC:
         core.write16(kWin1H, kWin1Span);
         set_dispcnt_high(core, uint8_t((core.read8(kDispcntHigh) & 0x1F) | 0xC0));
-        return answer(core);
+        return finish(core);
     case 0x80C2E34:
         set_dispcnt_high(core, uint8_t(core.read8(kDispcntHigh) | 0x0C));
         core.write16(kWinIn, 0x3C00);
         core.write16(kWinOut, 0x3C33);
         core.write16(kWin1H, kWin1Span);
-        return answer(core);
+        return finish(core);
     case 0x80C2E84:
         set_dispcnt_high(core, 0x1F);
         for (uint32_t reg : {kWinIn, kWinOut, kWin1H, kWin1V}) core.write16(reg, 0);
-        return answer(core);
-    case 0x80C2EC8: return answer(core, start_rank_effects(core));
+        return finish(core);
+    case 0x80C2EC8: return finish(core, start_rank_effects(core));
     case 0x80C2FC0: {
         const uint32_t r = rank(core);
-        return answer(core, r >= 5 || start_rank_up_effect(core, r));
+        return finish(core, r >= 5 || start_rank_up_effect(core, r));
     }
-    case 0x80C302C: return answer(core, place_rank_figures(core));
-    case 0x80C3164: return answer(core, spawn_rank_screen_actors(core));
-    case 0x80C3304: return answer(core, place_rank_ladder(core));
-    case 0x80C3528: return answer(core, step_rank_screen(core));
+    case 0x80C302C: return finish(core, place_rank_figures(core));
+    case 0x80C3164: return finish(core, spawn_rank_screen_actors(core));
+    case 0x80C3304: return finish(core, place_rank_ladder(core));
+    case 0x80C3528: return finish(core, step_rank_screen(core));
     default: return kNotMine;
     }
 }

@@ -3,9 +3,10 @@
 #include "screens/sequence_editor.h"
 
 #include "engine/actor_helpers.h"
-#include "engine/inline_routines.h"
 #include "engine/actors.h"
 #include "engine/game_variables.h"
+#include "engine/inline_routines.h"
+#include "engine/routine_support.h"
 #include "engine/scene_loading.h"
 #include "machine/bios.h"
 #include "machine/machine_core.h"
@@ -20,6 +21,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kMarkEntries = 0x86E8432;      // 40 bytes per language, 4 per mark
 constexpr uint32_t kCodePairs = 0x86E9002;        // (from, to) pairs, from 0 ends
@@ -52,7 +55,6 @@ uint32_t listed_song(MachineCore& core) {
     return song >= 8 ? song - 8 : song >= 4 ? song - 4 : song;
 }
 
-DispatchResult answer(MachineCore& core, bool ok) { return ok && !core.bad_access ? kDone : kFailed; }
 
 bool open_message_window(MachineCore& core, uint32_t text_ref) {
     const uint32_t window = create_message_window(core);
@@ -534,7 +536,7 @@ DispatchResult run_sequence_editor_script_routine(MachineCore& core, uint32_t ro
     const uint32_t p = argument_address;
     auto done = [&](int32_t length, bool ok) {
         argument_bytes = length;
-        return answer(core, ok);
+        return finish(core, ok);
     };
     switch (routine & ~1u) {
     case 0x80C6A5C: return done(0, set_up_sequence_editor(core));

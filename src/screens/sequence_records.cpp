@@ -3,6 +3,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "machine/machine_core.h"
 #include "screens/name_entry.h"
 #include "screens/screen_dispatch.h"
@@ -12,6 +13,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kStepIndex = 0x20046A4;
 constexpr uint32_t kFormation = 0x20046A5;
@@ -47,8 +50,6 @@ constexpr uint8_t kCodeDigitZero = 2;
 
 constexpr uint32_t kPlaceDancers = 0x80C9000;
 
-DispatchResult answer(const MachineCore& core) { return core.bad_access ? kFailed : kDone; }
-DispatchResult answer(const MachineCore& core, bool ok) { return ok && !core.bad_access ? kDone : kFailed; }
 
 
 uint32_t current_song(MachineCore& core) { return core.read8(kSequenceSong); }
@@ -108,7 +109,7 @@ DispatchResult place_dancers(MachineCore& core) {
         core.write16(a + 68, 0);
         core.write16(a + 70, 0);
     }
-    return answer(core);
+    return finish(core);
 }
 
 DispatchResult hide_and_reset_dancers(MachineCore& core) {
@@ -331,14 +332,14 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
     const uint32_t p = argument_address;
     argument_bytes = 0;
     switch (routine_key(routine)) {
-    case 0x80202BC: return answer(core, reset_sequence_records(core));
+    case 0x80202BC: return finish(core, reset_sequence_records(core));
     case 0x80202E0:
         argument_bytes = 1;
         core.write32(kSoftResetLock, core.read8(p));
-        return answer(core);
+        return finish(core);
     case 0x80C6EDC:
         check_sequence_record(core);
-        return answer(core);
+        return finish(core);
     case 0x80C846C: {
         const uint32_t a = actor_address(core, 26);
         if (core.read8(a + 100) == 255) {
@@ -352,56 +353,56 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
         }
         core.write16(a + 60, core.read16(kScaleTable + 2 * core.read8(kScalePages)));
         core.write16(a + 82, 0xFFF0);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C84D4: {
         const uint32_t offset = core.read8(kScaleOffsets + 7 * core.read8(kScalePages) + core.read8(kScalePage));
         core.write32(actor_address(core, 26) + 24, ((offset + 156) << 16) + 0x8000);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8528: return hide_and_reset_dancers(core);
-    case 0x80C85F8: return answer(core);
+    case 0x80C85F8: return finish(core);
     case 0x80C85FC: {
         const uint32_t table = core.read32(song_record(current_song(core)));
         write_halfword_variable(core, 34, core.read16(table + 2 * core.read8(kStepIndex)));
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8638: {
         const uint8_t id = core.read8(current_step(core.read8(kStepIndex)));
         core.write8(kStepAtIndex, id == 1 ? 0 : id);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8668:
         write_halfword_variable(core, 34, core.read16(song_record(current_song(core)) + 18));
-        return answer(core);
+        return finish(core);
     case 0x80C8694: {
         uint8_t used = 0;
         while (used < kSequenceSlotsPerSong && core.read8(sequence_store_record(core, current_song(core), used)) != 0) ++used;
         core.write8(kCountByte, used);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C86E8:
         core.write8(kCountByte, core.read8(sequence_store_record(core, current_song(core), current_slot(core))) != 0 ? 1 : 0);
-        return answer(core);
+        return finish(core);
     case 0x80C8740:
         load_sequence(core);
-        return answer(core);
-    case 0x80C87C8: return answer(core, save_sequence_record(core));
+        return finish(core);
+    case 0x80C87C8: return finish(core, save_sequence_record(core));
     case 0x80C8AF0:
         start_composition(core);
-        return answer(core);
-    case 0x80C8B28: return answer(core, play_song(core, core.read16(song_record(current_song(core)) + 16), 0));
+        return finish(core);
+    case 0x80C8B28: return finish(core, play_song(core, core.read16(song_record(current_song(core)) + 16), 0));
     case 0x80C8B54:
         argument_bytes = 5;
         set_actor_script(core, scripted_actor(core, core.read8(p)), core.read32(p + 1));
-        return answer(core);
+        return finish(core);
     case 0x80C8B94:
         argument_bytes = 5;
-        return answer(core, spawn_actor(core, scripted_actor(core, core.read8(p)), 1, 176, 0, 0, 0,
+        return finish(core, spawn_actor(core, scripted_actor(core, core.read8(p)), 1, 176, 0, 0, 0,
                                         core.read32(p + 1)));
     case 0x80C8BE4:
         argument_bytes = 2;
-        return answer(core, set_actor_mode(core, scripted_actor(core, core.read8(p)), 2, 3,
+        return finish(core, set_actor_mode(core, scripted_actor(core, core.read8(p)), 2, 3,
                                            scripted_actor(core, core.read8(p + 1))));
     case 0x80C8C28: {
         argument_bytes = 5;
@@ -409,7 +410,7 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
         core.write32(a + 24, uint32_t(read_halfword_variable(core, core.read16(p + 1))) << 16);
         core.write32(a + 28, uint32_t(read_halfword_variable(core, core.read16(p + 3))) << 16);
         core.write32(a + 32, 0);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8C60: {
         const uint32_t s = core.read8(kCountByte);
@@ -420,47 +421,47 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
             value = 2;
         }
         write_byte_variable(core, 99, value);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8CB0:
         raise_podium(core);
-        return answer(core);
+        return finish(core);
     case 0x80C8D44:
         copy_record(core, kCurrentSequenceRecord, store_base(core) + kSequenceStateRecord);
         for (uint32_t s = 0; s < 10; ++s)
             if (song_available(core, s)) core.write8(kCurrentSequenceRecord + s, 1);
-        return answer(core);
+        return finish(core);
     case 0x80C8D94: {
         const uint8_t step = core.read8(kEditorStep);
         set_actor_active(core, 30, step != 0);
         set_actor_active(core, 31, core.read8(song_record(current_song(core)) + 22) != uint32_t(step) + 1);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8DF8: {
         const uint8_t page = core.read8(kScalePage);
         set_actor_active(core, 32, page != 0);
         set_actor_active(core, 33, core.read8(kScalePages) != uint32_t(page) + 1);
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8E48:
         argument_bytes = 2;
         core.write8(store_base(core) + 11032, read_byte_variable(core, core.read16(p)));
-        return answer(core);
+        return finish(core);
     case 0x80C8E70:
         argument_bytes = 2;
         write_byte_variable(core, core.read16(p), core.read8(store_base(core) + 11032));
-        return answer(core);
+        return finish(core);
     case 0x80C8E98:
         test_steps_learned(core);
-        return answer(core);
+        return finish(core);
     case 0x80C8EF0:
         for (uint32_t s = 0; s < kUsedSlots; ++s) set_actor_active(core, 39 + s, slot_received(core, s));
-        return answer(core);
+        return finish(core);
     case 0x80C8F48: {
         const uint32_t k = current_slot(core);
         if (slot_received(core, k))
             set_actor_script_at(core, actor_address(core, 39 + k), core.read32(kReceivedScripts + 4 * k));
-        return answer(core);
+        return finish(core);
     }
     case 0x80C8FA8: {
         if (core.read8(kCurrentSequenceRecord) == kSequenceReceived) {
@@ -469,7 +470,7 @@ DispatchResult run_sequence_record_script_routine(MachineCore& core, uint32_t ro
             set_actor_script_at(core, a, core.read32(kReceivedOpenScripts + 4 * k));
             core.write8(a + 96, 1);
         }
-        return answer(core);
+        return finish(core);
     }
     default:
         return run_sequence_editor_script_routine(core, routine, argument_address, argument_bytes);

@@ -5,6 +5,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "engine/routine_support.h"
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/machine_core.h"
@@ -16,6 +17,8 @@
 namespace pn {
 
 namespace {
+
+using routine::finish;
 
 constexpr uint32_t kResultVariable = 96;
 constexpr uint32_t kLearnedFlag = 263;  // set when a request was handled
@@ -52,7 +55,6 @@ struct Spawn {
     int32_t x, height;
 };
 
-DispatchResult answer(const MachineCore& core, bool ok = true) { return ok && !core.bad_access ? kDone : kFailed; }
 
 uint8_t language(MachineCore& core) { return core.read8(kLanguageByte); }
 bool sorted(MachineCore& core) { return read_flag(core, kWordSortFlag); }
@@ -298,32 +300,32 @@ DispatchResult run_word_list_script_routine(MachineCore& core, uint32_t routine,
                                             int32_t& argument_bytes) {
     argument_bytes = 0;
     switch (routine_key(routine)) {
-    case 0x80C1D78: return answer(core, open_title_window(core));
-    case 0x80C1DC4: return answer(core, open_word_page_windows(core, WordLineSet::kA));
-    case 0x80C1F28: return answer(core, open_word_page_windows(core, WordLineSet::kB));
-    case 0x80C2090: return answer(core, destroy_message_window(core, core.read32(window_slot(0))));
-    case 0x80C20A4: return answer(core, destroy_slot_windows(core, 7));
+    case 0x80C1D78: return finish(core, open_title_window(core));
+    case 0x80C1DC4: return finish(core, open_word_page_windows(core, WordLineSet::kA));
+    case 0x80C1F28: return finish(core, open_word_page_windows(core, WordLineSet::kB));
+    case 0x80C2090: return finish(core, destroy_message_window(core, core.read32(window_slot(0))));
+    case 0x80C20A4: return finish(core, destroy_slot_windows(core, 7));
     case 0x80C20C8:
-        return answer(core, place_cursor(core, 16 * (read_byte_variable(core, kWordSectionVariable) + 2), 25));
-    case 0x80C20F0: return answer(core, place_cursor(core, 16, 16 * read_byte_variable(core, kWordLineVariable) + 24));
-    case 0x80C2118: return answer(core, show_section_labels(core));
-    case 0x80C21E8: count_pages(core); return answer(core);
+        return finish(core, place_cursor(core, 16 * (read_byte_variable(core, kWordSectionVariable) + 2), 25));
+    case 0x80C20F0: return finish(core, place_cursor(core, 16, 16 * read_byte_variable(core, kWordLineVariable) + 24));
+    case 0x80C2118: return finish(core, show_section_labels(core));
+    case 0x80C21E8: count_pages(core); return finish(core);
     case 0x80C2260:
         argument_bytes = 1;
         test_section_page(core, argument_address);
-        return answer(core);
+        return finish(core);
     case 0x80C229C:
         write_byte_variable(core, kWordPageVariable,
                             uint8_t(section_start(core, read_byte_variable(core, kWordSectionVariable)) / 4));
-        return answer(core);
-    case 0x80C22CC: argument_bytes = 3; return answer(core, show_two_digits(core, argument_address));
-    case 0x80C2384: return answer(core, locate_selected_word(core));
-    case 0x80C24B0: return answer(core, locate_requested_word(core));
-    case 0x80C2558: return answer(core, show_line_cursor(core));
-    case 0x80C25C8: return answer(core, show_frame_actors(core));
-    case 0x80C2720: return answer(core, process_word_request(core));
-    case 0x80C28DC: return answer(core, select_word_under_cursor(core));
-    case 0x80C2990: return answer(core, select_and_show_arrows(core));
+        return finish(core);
+    case 0x80C22CC: argument_bytes = 3; return finish(core, show_two_digits(core, argument_address));
+    case 0x80C2384: return finish(core, locate_selected_word(core));
+    case 0x80C24B0: return finish(core, locate_requested_word(core));
+    case 0x80C2558: return finish(core, show_line_cursor(core));
+    case 0x80C25C8: return finish(core, show_frame_actors(core));
+    case 0x80C2720: return finish(core, process_word_request(core));
+    case 0x80C28DC: return finish(core, select_word_under_cursor(core));
+    case 0x80C2990: return finish(core, select_and_show_arrows(core));
     default: return kNotMine;
     }
 }
