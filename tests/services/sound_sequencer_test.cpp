@@ -13,6 +13,18 @@ constexpr VoiceSpec kSquareVoice{.type = 2, .data = 2, .sustain = 15};
 class SequencerTest : public SoundDriverTest {
 protected:
     uint8_t tone2_status() { return core->read8(tone_channel(2)); }
+    // A song whose one track holds a square note on tone channel 2, played one frame.
+    void play_held_square_note() {
+        put_voice(0, kSquareVoice);
+        TrackWriter t(kTrackData);
+        t.voice(0).note(0, 60, 100);
+        uint32_t loop = t.here();
+        t.wait(10).jump(loop);
+        put_song(1, 0, 0, {t});
+        boot();
+        ASSERT_TRUE(play_song(*core, 1, 0));
+        frame();
+    }
 };
 
 TEST_F(SequencerTest, GateReleasesTheNoteAfterItsTicks) {
@@ -289,15 +301,7 @@ TEST_F(SequencerTest, ModulationFollowsATriangle) {
 }
 
 TEST_F(SequencerTest, StopTrackSilencesToneChannels) {
-    put_voice(0, kSquareVoice);
-    TrackWriter t(kTrackData);
-    t.voice(0).note(0, 60, 100);
-    uint32_t loop = t.here();
-    t.wait(10).jump(loop);
-    put_song(1, 0, 0, {t});
-    boot();
-    ASSERT_TRUE(play_song(*core, 1, 0));
-    frame();
+    ASSERT_NO_FATAL_FAILURE(play_held_square_note());
     ASSERT_NE(tone2_status(), 0);
     EXPECT_TRUE(stop_track(*core, track(0, 0)));
     EXPECT_EQ(tone2_status(), 0);
@@ -307,15 +311,7 @@ TEST_F(SequencerTest, StopTrackSilencesToneChannels) {
 }
 
 TEST_F(SequencerTest, ChannelChainLoopIsALoopLimit) {
-    put_voice(0, kSquareVoice);
-    TrackWriter t(kTrackData);
-    t.voice(0).note(0, 60, 100);
-    uint32_t loop = t.here();
-    t.wait(10).jump(loop);
-    put_song(1, 0, 0, {t});
-    boot();
-    ASSERT_TRUE(play_song(*core, 1, 0));
-    frame();
+    ASSERT_NO_FATAL_FAILURE(play_held_square_note());
     uint32_t c = tone_channel(2);
     core->write32(c + 52, c);  // the chain points back at itself
     frame();
