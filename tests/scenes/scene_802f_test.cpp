@@ -305,6 +305,24 @@ TEST_F(Scene802f, TheFacingPairPicksTheScriptBySideAndLevel) {
     }
 }
 
+TEST_F(Scene802f, TheFacingPairChecksActor10OnlyAfterTurning13) {
+    // A table laid so that actor 13's script word covers the actor count:
+    // turning 13 leaves only ten actors, and actor 10 must then stay put.
+    const uint32_t table = kActorCount - 13 * kActorRecordSize - actor::kScriptBase;
+    core->write32(kActorTable, table);
+    place(10, 100, 60);
+    place(13, 110, 60);
+    put_word(10, actor::kVelocityY, 5);
+    set_var(20, 0);
+    set_var(96, 0);
+    core->write32(0x2001384 + 4 * 2, 0x880000A);
+    const Call call = script(0x802F344, {1, 60, 20});
+    EXPECT_EQ(call.answer, kFailed);
+    EXPECT_EQ(core->read32(table + 13 * kActorRecordSize + actor::kScriptBase), 0x880000Au);
+    EXPECT_EQ(hvar(60), 10);
+    EXPECT_EQ(word(10, actor::kVelocityY), 5u);
+}
+
 TEST_F(Scene802f, TheSpawnPairUsesTheKindTables) {
     core->write16(0x2001504 + 2 * 1, 30);         // x of kind s = 1
     core->write16(0x200150A + 2 * 2, 70);         // y of kind k = 2
