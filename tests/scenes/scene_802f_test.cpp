@@ -78,6 +78,13 @@ TEST_F(Scene802f, AddressesIgnoreBitZeroAndUnknownOnesAreNotMine) {
     }
     // A script-only routine with parameters is no value routine.
     EXPECT_EQ(run_scene_802f_value_routine(*core, 0x802F0B0, v), kNotMine);
+    // The wander step hands the hook only its own word; the module's height
+    // routines are not hooks.
+    for (uint32_t x : {0x80300FCu, 0x8030120u, 0x8030078u}) {
+        r = 7;
+        EXPECT_EQ(run_scene_802f_wander_hook(*core, x, rec(2), r), kNotMine) << std::hex << x;
+        EXPECT_EQ(r, 0u);
+    }
 }
 
 TEST_F(Scene802f, EveryRoutineFailsOnceABadAccessHappened) {
