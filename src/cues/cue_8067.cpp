@@ -40,6 +40,16 @@ constexpr Step k8067Steps[] = {
         skip_unless(kVariableEquals, 416, 2, 1), spawn(fixed(15), 0xB0, 0, 0, 0, 0x88CDE59),
         skip_unless(kVariableEquals, 416, 4, 1), spawn(fixed(15), 0xB0, 0, 0, 0, 0x88CDE4C),
         carry(fixed(15), fixed(16)),
+    // Byte variable 417 picks the scripts of actors 22 and 25 (first, second):
+    // 1 both first, 2 actor 22 second, 3 both second, others neither.
+    key(0x8069700), neighbours(fixed(22)), neighbours(fixed(25)),
+        skip_unless(kVariableEquals, 417, 1, 2), aware(fixed(22), 0x88CDE7B), aware(fixed(25), 0x88CDE7B),
+        skip_unless(kVariableEquals, 417, 2, 2), aware(fixed(22), 0x88CDE73), aware(fixed(25), 0x88CDE7B),
+        skip_unless(kVariableEquals, 417, 3, 2), aware(fixed(22), 0x88CDE73), aware(fixed(25), 0x88CDE73),
+    key(0x8069854), neighbours(fixed(22)), neighbours(fixed(25)),
+        skip_unless(kVariableEquals, 417, 1, 2), aware(fixed(22), 0x88CDE44), aware(fixed(25), 0x88CDE44),
+        skip_unless(kVariableEquals, 417, 2, 2), aware(fixed(22), 0x88CDE3C), aware(fixed(25), 0x88CDE44),
+        skip_unless(kVariableEquals, 417, 3, 2), aware(fixed(22), 0x88CDE3C), aware(fixed(25), 0x88CDE3C),
     // Byte variable 18 names the fourth role actor or not.
     key(0x806C714), skip_unless(kVariableIsRole, 18, fourth(), 3),
         aware(fourth(), 0x88C6FE1), aware(fixed(22), 0x88C7886), skip(2),

@@ -445,16 +445,19 @@ bool run_background_scripts(MachineCore& core, ServiceRunner& runner, uint32_t b
                                                core.read32(ch + C::kScript));
             } else {
                 uint32_t pc = core.read32(ch + C::kScript);
-                for (uint32_t steps = 0; !core.bad_access; ++steps) {
+                for (uint32_t steps = 0; !core.bad_access;) {
                     opcode = core.read8(pc);
                     if (core.bad_access || opcode < 0x80) break;
-                    if (steps == budget) return fail_service_runner(runner, kBackgroundBudget, opcode, pc);
                     uint32_t operand = pc + 1;
                     bool yield = false;
                     if (!run_background_command(core, runner, ch, opcode, operand, yield)) return false;
                     pc = operand;
                     core.write32(ch + C::kScript, pc);
                     if (yield) break;
+                    // The budget is spent by commands that ran without yielding,
+                    // whatever follows them.
+                    if (++steps >= budget)
+                        return fail_service_runner(runner, kBackgroundBudget, core.read8(pc), pc);
                 }
             }
         }

@@ -53,7 +53,8 @@ DispatchResult call_actor_routine(MachineCore& core, const ScriptRunner& runner,
                                   uint32_t argument_address, int32_t& argument_bytes, uint32_t& yield) {
     std::span<const NativeRoutineEntry> own(runner.routine_table, runner.routine_table ? runner.routine_count : 0);
     if (const NativeRoutineEntry* entry = find_native_routine(own, routine)) {
-        argument_bytes = entry->routine(core, argument_address);
+        argument_bytes = entry->actor_routine ? entry->actor_routine(core, actor, argument_address, yield)
+                                              : entry->routine(core, argument_address);
         return kDone;
     }
     return dispatch_actor_routine(core, routine, actor, argument_address, argument_bytes, yield);

@@ -16,10 +16,13 @@ struct ScriptRunner;
 inline constexpr int32_t kScriptPcMoved = -4;
 
 // A routine of a runner's own table: takes the address of its inline
-// arguments and returns the argument bytes it consumed; it cannot fail.
+// arguments and returns the argument bytes it consumed; it cannot fail. The
+// actor runner calls the actor form when an entry has one: it also gets the
+// calling actor and may set yield to 1 to end the actor's turn.
 struct NativeRoutineEntry {
     uint64_t address;  // bit 0 ignored
     int32_t (*routine)(MachineCore& core, uint32_t argument_address);
+    int32_t (*actor_routine)(MachineCore& core, uint32_t actor, uint32_t argument_address, uint32_t& yield) = nullptr;
 };
 
 constexpr uint32_t routine_key(uint32_t address) { return address & ~1u; }

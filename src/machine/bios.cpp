@@ -56,11 +56,20 @@ bool copy_or_fill_units(MachineCore& core, uint32_t source, uint32_t destination
 }
 
 bool decompress_lz77(MachineCore& core, uint32_t source, uint32_t destination, uint32_t maximum) {
+    return decompress_lz77_within(core, source, destination, 0xFFFFFFFFu, maximum);
+}
+
+bool decompress_lz77_within(MachineCore& core, uint32_t source, uint32_t destination, uint32_t room,
+                            uint32_t maximum) {
     const uint32_t header = core.read32(source);
     if (core.bad_access || ((header >> 4) & 0xF) != 1) return false;
     const uint32_t size = header >> 8;
-    if (size > maximum || uint64_t(destination) + size > 0xFFFFFFFFull) return false;
+    if (size > maximum) return false;
+    if (room > size) room = size;
+    if (uint64_t(destination) + room > 0xFFFFFFFFull) return false;
 
+    // References only reach back, so the stored part never needs the dropped
+    // one; past the room the stream is only walked and checked.
     uint32_t in = source + 4;
     uint32_t o = 0;
     // Every item emits at least one byte, so the walk is bounded by size.
@@ -69,7 +78,8 @@ bool decompress_lz77(MachineCore& core, uint32_t source, uint32_t destination, u
         for (int bit = 7; bit >= 0 && o < size; --bit) {
             if (core.bad_access) return false;
             if (!((flags >> bit) & 1)) {
-                output_byte(core, destination + o, core.read8(in++));
+                const uint8_t value = core.read8(in++);
+                if (o < room) output_byte(core, destination + o, value);
                 ++o;
                 continue;
             }
@@ -79,7 +89,7 @@ bool decompress_lz77(MachineCore& core, uint32_t source, uint32_t destination, u
             uint32_t length = (b1 >> 4) + 3u;
             if (distance > o || length > size - o) return false;
             for (uint32_t k = 0; k < length; ++k, ++o)
-                output_byte(core, destination + o, core.read8(destination + o - distance));
+                if (o < room) output_byte(core, destination + o, core.read8(destination + o - distance));
         }
     }
     return !core.bad_access;

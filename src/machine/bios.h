@@ -15,6 +15,10 @@ bool copy_or_fill_units(MachineCore& core, uint32_t source, uint32_t destination
 // The console's LZ77 format (header type 0x10, 24-bit size). Output already
 // written stays when the stream is refused part-way.
 bool decompress_lz77(MachineCore& core, uint32_t source, uint32_t destination, uint32_t maximum);
+// The same stream, but only the first `room` output bytes are stored: for a
+// block that a longer stream would run past. The rest is decoded and dropped.
+bool decompress_lz77_within(MachineCore& core, uint32_t source, uint32_t destination, uint32_t room,
+                            uint32_t maximum);
 
 // Scales are 8.8 fixed point; the angle's high byte gives 256 steps per turn.
 // out = PA, PB, PC, PD.

@@ -57,7 +57,7 @@ DispatchResult players_in_range(MachineCore& core) {
     const uint8_t who[2] = {player(core), partner(core)};
     if (!is_actor_index_valid(core, 28) || !is_actor_index_valid(core, who[0]) || !is_actor_index_valid(core, who[1]))
         return kFailed;
-    const int32_t left = whole(core, 23, actor::kX) - 32, right = whole(core, 28, actor::kX) + 24;
+    const int32_t left = s16(whole(core, 23, actor::kX) - 32), right = s16(whole(core, 28, actor::kX) + 24);
     const int32_t top = s16(whole(core, 23, actor::kY) + whole(core, 23, actor::kHeight));
     const int32_t bottom = s16(whole(core, 28, actor::kY) + whole(core, 28, actor::kHeight));
     uint8_t bits = 0;

@@ -69,9 +69,11 @@ DispatchResult multiply_amount(MachineCore& core) {
     return rt::finish(core, true);
 }
 
-// Sets actor a's script when the direction from a to b is one of the two given.
+// Sets actor a's script when the direction from a to b is one of the two given;
+// fails when a itself lies beyond the table.
 bool face_on(MachineCore& core, uint32_t a, uint32_t b, uint32_t first_direction, uint32_t first_script,
              uint32_t second_direction, uint32_t second_script) {
+    if (!is_actor_index_valid(core, a)) return false;
     const uint32_t d = direction_between_checked(core, a, b, false);
     if (d == first_direction) return set_actor_script_checked(core, a, first_script, false);
     if (d == second_direction) return set_actor_script_checked(core, a, second_script, false);

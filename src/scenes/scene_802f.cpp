@@ -173,7 +173,7 @@ DispatchResult facing_pair(MachineCore& core, uint32_t arguments, int32_t& argum
     const uint8_t d = rt::arg8(core, arguments, 0);
     const uint8_t w = rt::arg8(core, arguments, 1);
     const uint8_t u = rt::arg8(core, arguments, 2);
-    if (!is_actor_index_valid(core, 13) || !is_actor_index_valid(core, 10)) return kFailed;
+    if (!is_actor_index_valid(core, 13)) return kFailed;
     const uint32_t v = rt::var(core, u);
     const uint32_t x13 = rt::actor_word(core, 13, actor::kX), x10 = rt::actor_word(core, 10, actor::kX);
     const uint32_t y13 = rt::actor_word(core, 13, actor::kY), y10 = rt::actor_word(core, 10, actor::kY);
@@ -201,6 +201,8 @@ DispatchResult facing_pair(MachineCore& core, uint32_t arguments, int32_t& argum
     const uint32_t script = core.read32(kActor13Facings + 48 * v + 16 * level + uint32_t(4 * side));
     if (!set_actor_script_checked(core, 13, script, true)) return kFailed;
     if (d >= 1 && d <= 4) {
+        // Checked only now: the script just written may have changed the table.
+        if (!is_actor_index_valid(core, 10)) return kFailed;
         const int32_t speed = fast ? 0x20000 : 0x10000;
         set_word(core, 10, actor::kVelocityX, d == 3 ? -speed : d == 4 ? speed : 0);
         set_word(core, 10, actor::kVelocityHeight, 0);

@@ -461,10 +461,11 @@ bool draw_look_portraits(MachineCore& core, uint32_t) {
                 for (uint32_t col = 0; col < 9; ++col) core.write16(map + 64 * row + 2 * col, kEmptyPortraitEntry);
             continue;
         }
-        // Each map fills exactly its half of the block.
-        ok = decompress_lz77(core, core.read32(kPortraitMapWords + 8 * c), block, kPortraitMapBytes) &&
-             decompress_lz77(core, core.read32(kPortraitMapWords + 8 * c + 4), block + kPortraitMapBytes,
-                             kPortraitMapBytes);
+        // Each map keeps to its half of the block, however long its stream.
+        ok = decompress_lz77_within(core, core.read32(kPortraitMapWords + 8 * c), block, kPortraitMapBytes,
+                                    kLz77Limit) &&
+             decompress_lz77_within(core, core.read32(kPortraitMapWords + 8 * c + 4), block + kPortraitMapBytes,
+                                    kPortraitMapBytes, kLz77Limit);
         if (!ok) break;
         copy_portrait_map(core, map, block, uint16_t((2 * i + 1) << 12));
         copy_portrait_map(core, kPortraitFrames + offset, block + kPortraitMapBytes, uint16_t((2 * i) << 12));

@@ -133,8 +133,9 @@ bool load_compressed_rows(MachineCore& core, uint32_t source, uint32_t destinati
     const uint32_t size = uint32_t(row_bytes) * rows;
     const uint32_t buffer = heap_alloc(core, size, true);
     if (buffer == 0) return false;
-    // A stream longer than the block would run over the next heap blocks.
-    if (!decompress_lz77(core, source, buffer, size < 0x40000 ? size : 0x40000)) {
+    // The stream may be longer than the rows asked for; what lies past the
+    // block is dropped rather than written over the next heap blocks.
+    if (!decompress_lz77_within(core, source, buffer, size, 0x40000)) {
         heap_free(core, buffer);
         return false;
     }

@@ -358,10 +358,10 @@ bool destroy_message_window(MachineCore& core, uint32_t window) {
 }
 
 bool show_more_arrow(MachineCore& core, uint32_t window) {
-    if (window == kWindowSentinel || !actors_available(core, 1)) return false;
+    if (!usable(window) || !actors_available(core, 1)) return false;
     clear_actor(core, 0);
     const uint32_t arrow = window_actor(core, 0);
-    const uint32_t tpl = window ? core.read32(window + kWinTemplate) : 0;
+    const uint32_t tpl = core.read32(window + kWinTemplate);
     uint32_t x = 220;
     uint32_t y = 0x40094;
     uint32_t script = kArrowScriptDefault;

@@ -91,6 +91,31 @@ TEST_F(Cues8067, Variable416PicksThePropScriptAndTheCarryAlwaysHappens) {
     }
 }
 
+TEST_F(Cues8067, Variable417PicksTheScriptsOfActors22And25) {
+    const struct {
+        uint32_t key, first, second;
+    } routines[] = {{0x8069700, 0x88CDE7B, 0x88CDE73}, {0x8069854, 0x88CDE44, 0x88CDE3C}};
+    const struct {
+        uint8_t value;
+        int which22, which25;  // 0 none, 1 first, 2 second
+    } cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 2, 2}, {0, 0, 0}, {4, 0, 0}};
+    for (const auto& r : routines)
+        for (const auto& c : cases) {
+            make_scene(32);
+            set_variable(417, c.value);
+            const uint32_t scripts[3] = {0, r.first, r.second};
+            ASSERT_EQ(run_cue_routine_8067(*core, r.key), kDone) << std::hex << r.key;
+            EXPECT_EQ(script_of(22), scripts[c.which22]) << std::hex << r.key << " " << int(c.value);
+            EXPECT_EQ(script_of(25), scripts[c.which25]) << std::hex << r.key << " " << int(c.value);
+            for (uint32_t i : {21u, 23u, 24u, 26u}) EXPECT_EQ(active_of(i), 0) << i;
+        }
+    // Partner-aware.
+    core->write8(kPartnerIndex, 25);
+    set_variable(417, 1);
+    ASSERT_EQ(run_cue_routine_8067(*core, 0x8069700), kDone);
+    EXPECT_EQ(follow_flag(), 0);
+}
+
 TEST_F(Cues8067, Variable18ComparesWithTheFourthRole) {
     set_variable(18, kFourth);
     ASSERT_EQ(run_cue_routine_8067(*core, 0x806C714), kDone);

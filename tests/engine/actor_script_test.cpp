@@ -327,18 +327,24 @@ TEST_F(ActorScriptTest, BadAccessInACommand) {
 }
 
 TEST_F(ActorScriptTest, RoutineCallsGoThroughTheRunnersTableThenTheChain) {
+    // The actor form sees the calling actor and ends its turn.
     static const NativeRoutineEntry table[] = {
-        {0x08123450, [](MachineCore& c, uint32_t arguments) {
+        {0x08123450, nullptr, [](MachineCore& c, uint32_t actor, uint32_t arguments, uint32_t& yield) {
              c.write8(kCounter, c.read8(arguments));
+             c.write32(kCounter + 4, actor);
+             yield = 1;
              return int32_t(1);
          }},
     };
     init_script_runner(runner(), *core, table, 1);
     ScriptWriter s(kScript);
     s.op(0x8D).u32(0x08123451).u8(0x66).op(0x8D).u32(0x08FFFFF0).op(0xC7).u8(0xFF);
-    start(s);
-    EXPECT_FALSE(frame());
+    start(s, 3);
+    EXPECT_TRUE(run_actor_script(*core, runner(), actor_address(*core, 3), 4096));
     EXPECT_EQ(counter(), 0x66);
+    EXPECT_EQ(core->read32(kCounter + 4), actor_address(*core, 3));
+    EXPECT_EQ(runner().error, 0u);
+    EXPECT_FALSE(run_actor_script(*core, runner(), actor_address(*core, 3), 4096));
     expect_error(kActorNoRoutine, 0x8D, 0x08FFFFF0u);
 }
 

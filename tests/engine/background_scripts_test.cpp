@@ -267,6 +267,24 @@ TEST_F(BackgroundScripts, CommandErrors) {
     }
 }
 
+TEST_F(BackgroundScripts, TheBudgetCountsCommandsThatDidNotYield) {
+    // Three pauses of 0 run on in the same frame; the byte after them ends the turn.
+    struct Case {
+        uint32_t budget;
+        bool ok;
+    };
+    for (Case c : {Case{4, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.budget);
+        core = test::make_hardware_core(rom.bytes());
+        core->write32(kBackgroundChannels, kArea);
+        core->write8(kBackgroundChannelCount, 1);
+        test::GuestWriter(*core).put_bytes(kScript, {0x92, 0, 0, 0x92, 0, 0, 0x92, 0, 0, 0x05});
+        ASSERT_TRUE(start_background_script(*core, 0, 1, kScript));
+        EXPECT_EQ(frame(c.budget), c.ok);
+        if (!c.ok) expect_error(kBackgroundBudget, 0x05, kScript + 9);
+    }
+}
+
 TEST_F(BackgroundScripts, StartResetsOrKeepsTransforms) {
     const uint32_t t = T::address(1);
     core->write32(t + T::kScrollX, 0x50000);

@@ -562,6 +562,13 @@ TEST_F(GraphicsOpcodes, CompressedRows) {
     EXPECT_EQ(core->read32(kDmaQueueRing + 12), kVideoStaging + 0x400 + 8);
     EXPECT_EQ(core->read32(kDmaQueueRing + 16), 0x06000440u);
 
+    // 52 with the display on to memory without a staging copy: the heap block
+    // is freed before any V-blank, so the rows are copied at once.
+    SetUp();
+    ASSERT_TRUE(exec(52, Operands().w(kRomData).w(kData).h(8).h(2).h(32)));
+    EXPECT_EQ(bytes_at(kData + 32, 8), std::vector<uint8_t>(data.begin() + 8, data.end()));
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 0);
+
     SetUp();
     EXPECT_FALSE(exec(53, Operands().w(kRomData).w(kData).h(0x400).h(0x101).h(0)));
     expect_error(kScriptOperationFailed, 53, kPc);

@@ -82,6 +82,33 @@ TEST_F(Lz77Test, Streams) {
     }
 }
 
+TEST_F(Lz77Test, AStreamLongerThanTheRoomIsWalkedButNotStoredPastIt) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        uint32_t room;
+        bool ok;
+        std::vector<uint8_t> output;
+    };
+    const auto seven = Lz77Writer(7).literal(1).literal(2).literal(3).literal(4).reference(4, 3).bytes();
+    const Case cases[] = {
+        {"a reference across the end", seven, 5, true, {1, 2, 3, 4, 1, 0xEE, 0xEE}},
+        {"room beyond the size", seven, 100, true, {1, 2, 3, 4, 1, 2, 3, 0xEE}},
+        {"no room", seven, 0, true, {0xEE}},
+        {"a broken tail still fails", Lz77Writer(4).literal(1).literal(2).reference(1, 3).bytes(), 1, false,
+         {1, 0xEE}},
+        {"size above the maximum", header_only(0x00050010), 4, false, {0xEE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        place(c.stream);
+        for (uint32_t i = 0; i < 16; ++i) core->write8(kIw + 0x100 + i, 0xEE);
+        EXPECT_EQ(decompress_lz77_within(*core, kEw, kIw + 0x100, c.room, 0x400), c.ok);
+        EXPECT_EQ(guest_bytes(*core, kIw + 0x100, c.output.size()), c.output);
+    }
+}
+
 TEST_F(Lz77Test, RoundTripIntoWorkAndVideoMemory) {
     std::vector<uint8_t> data(5000);
     uint32_t x = 12345;

@@ -177,6 +177,19 @@ TEST_F(Projectile, PlayersInRangeOfTheSet) {
     at(kPartner, 150, 89);
     ASSERT_EQ(script(0x80BA2B4), kDone);
     EXPECT_EQ(bvar(96), 2);
+
+    // Each bound is a 16-bit sum: near the ends of the range it wraps.
+    struct Bounds {
+        int32_t x23, x28;
+    };
+    at(kPlayer, 0, 60);
+    at(kPartner, 0, 60);
+    for (Bounds b : {Bounds{-32760, 140}, Bounds{-100, 32750}}) {
+        at(23, b.x23, 50);
+        at(28, b.x28, 90);
+        ASSERT_EQ(script(0x80BA2B4), kDone);
+        EXPECT_EQ(bvar(96), 0) << b.x23 << " " << b.x28;
+    }
 }
 
 TEST_F(Projectile, SpawnSetPlacesFourActorsAndResetsTheSplit) {

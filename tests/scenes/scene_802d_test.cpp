@@ -177,6 +177,18 @@ TEST_F(Scene802d, ThreeActorsFaceEachOther) {
     EXPECT_EQ(script_of(16), 0x1234u);
 }
 
+TEST_F(Scene802d, AFacingActorBeyondTheCountFailsTheRoutine) {
+    // 16 is the last actor to turn; 13 and 10 fail their own steps earlier.
+    struct Case {
+        uint8_t count;
+        bool done;
+    };
+    for (Case c : {Case{17, true}, Case{16, false}, Case{14, false}, Case{11, false}}) {
+        make_scene(c.count);
+        EXPECT_EQ(text(0x802EAB8), c.done) << int(c.count);
+    }
+}
+
 TEST_F(Scene802d, Bg2FollowsBg0) {
     core->write16(0x3002CCC, 0x155);
     core->write32(0x3002C90, 0);

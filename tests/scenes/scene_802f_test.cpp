@@ -78,6 +78,13 @@ TEST_F(Scene802f, AddressesIgnoreBitZeroAndUnknownOnesAreNotMine) {
     }
     // A script-only routine with parameters is no value routine.
     EXPECT_EQ(run_scene_802f_value_routine(*core, 0x802F0B0, v), kNotMine);
+    // The wander step hands the hook only its own word; the module's height
+    // routines are not hooks.
+    for (uint32_t x : {0x80300FCu, 0x8030120u, 0x8030078u}) {
+        r = 7;
+        EXPECT_EQ(run_scene_802f_wander_hook(*core, x, rec(2), r), kNotMine) << std::hex << x;
+        EXPECT_EQ(r, 0u);
+    }
 }
 
 TEST_F(Scene802f, EveryRoutineFailsOnceABadAccessHappened) {
@@ -303,6 +310,24 @@ TEST_F(Scene802f, TheFacingPairPicksTheScriptBySideAndLevel) {
             EXPECT_EQ(word(10, actor::kVelocityX), 5u);
         }
     }
+}
+
+TEST_F(Scene802f, TheFacingPairChecksActor10OnlyAfterTurning13) {
+    // A table laid so that actor 13's script word covers the actor count:
+    // turning 13 leaves only ten actors, and actor 10 must then stay put.
+    const uint32_t table = kActorCount - 13 * kActorRecordSize - actor::kScriptBase;
+    core->write32(kActorTable, table);
+    place(10, 100, 60);
+    place(13, 110, 60);
+    put_word(10, actor::kVelocityY, 5);
+    set_var(20, 0);
+    set_var(96, 0);
+    core->write32(0x2001384 + 4 * 2, 0x880000A);
+    const Call call = script(0x802F344, {1, 60, 20});
+    EXPECT_EQ(call.answer, kFailed);
+    EXPECT_EQ(core->read32(table + 13 * kActorRecordSize + actor::kScriptBase), 0x880000Au);
+    EXPECT_EQ(hvar(60), 10);
+    EXPECT_EQ(word(10, actor::kVelocityY), 5u);
 }
 
 TEST_F(Scene802f, TheSpawnPairUsesTheKindTables) {

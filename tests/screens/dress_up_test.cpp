@@ -406,6 +406,21 @@ TEST_F(DressUp, PortraitsOfEmptyAndStoredLooks) {
     EXPECT_EQ(script(25), 0u);  // look 0 spawns nothing
     EXPECT_EQ(heap_alloc(*core, 216, false), before);  // the block was given back
 
+    // Streams longer than their half: the first 108 bytes count, nothing lands past the block.
+    heap_free(*core, before);
+    std::vector<uint8_t> longer = map;
+    longer.resize(300, 0x77);
+    rom.put_bytes(0x8121000, test::lz77_compress(longer));
+    w.put32(0x2002784 + 8, 0x8121000).put32(0x2002788 + 8, 0x8121000);
+    std::vector<uint8_t> past(64);
+    for (uint32_t i = 0; i < past.size(); ++i) past[i] = core->read8(before + 216 + i);
+    core->write16(0x600F000 + 20 + 64 + 2, 0);
+    ok(kPortraits);
+    EXPECT_EQ(core->read16(0x600F000 + 20 + 64 + 2), (3u << 12) | 10);
+    EXPECT_EQ(core->read16(0x600F800 + 20 + 5 * 64 + 16), (2u << 12) | 53);  // the last entry of the map
+    for (uint32_t i = 0; i < past.size(); ++i) EXPECT_EQ(core->read8(before + 216 + i), past[i]) << i;
+    EXPECT_EQ(heap_alloc(*core, 216, false), before);
+
     w.put32(0x2002788 + 8, 0x2000000);  // not a compressed map
     heap_free(*core, before);
     EXPECT_EQ(call(kPortraits), kFailed);

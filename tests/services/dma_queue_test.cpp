@@ -111,8 +111,14 @@ TEST(CompressedRows, RowsLandAStrideApartAndFailuresLeaveTheHeapAsItWas) {
 
     EXPECT_FALSE(load_compressed_rows(*core, 0x08200100, 0x6000400, 4, 3, 32));
     EXPECT_EQ(core->read8(0x6000400), 0);
-    EXPECT_FALSE(load_compressed_rows(*core, 0x08200000, 0x6000400, 4, 2, 32));  // longer than the rows
-    EXPECT_EQ(core->read8(0x6000400), 0);
+    // A stream longer than the rows: the rows asked for, and no byte past the block.
+    heap_free(*core, heap_alloc(*core, 4, true));
+    std::vector<uint8_t> past(32);
+    for (uint32_t i = 0; i < past.size(); ++i) past[i] = core->read8(probe + 4 + i);
+    ASSERT_TRUE(load_compressed_rows(*core, 0x08200000, 0x6000400, 4, 1, 32));
+    EXPECT_EQ(core->read32(0x6000400), 0x04030201u);
+    EXPECT_EQ(core->read8(0x6000404), 0);
+    for (uint32_t i = 0; i < past.size(); ++i) EXPECT_EQ(core->read8(probe + 4 + i), past[i]) << i;
     EXPECT_FALSE(load_compressed_rows(*core, 0x08200000, 0x6000400, 0xFFFF, 0xFFFF, 32));  // no room
     EXPECT_EQ(heap_alloc(*core, 16, false), probe);
     EXPECT_FALSE(core->bad_access);

@@ -621,6 +621,13 @@ TEST_F(WindowsWithSound, TemplatedArrowStandsAtItsPixels) {
     EXPECT_EQ(core->read32(arrow() + actor::kHeight), (50u << 16) + 0x48000);
     EXPECT_EQ(core->read32(arrow() + actor::kY), 0u);
     EXPECT_EQ(core->read32(arrow() + actor::kScriptBase), 0x08790000u);
+
+    // No window, no arrow.
+    core->write8(arrow() + actor::kActive, 0);
+    for (uint32_t none : {0u, kWindowSentinel}) {
+        EXPECT_FALSE(show_more_arrow(*core, none)) << none;
+        EXPECT_EQ(core->read8(arrow() + actor::kActive), 0);
+    }
 }
 
 TEST_F(WindowsWithSound, FullPageScrollsAfterAKey) {
