@@ -260,12 +260,12 @@ TEST_P(SessionWriteFailure, PendingSaveSurvivesAndIsWrittenFirstNextFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SessionWriteFailure,
-                         ::testing::Values(WriteStepFailure{"CreateTemporary", OsCall::kOpen, 1, "Create temporary file", false},
+                         ::testing::Values(WriteStepFailure{"CreateTemporary", OsCall::kOpen, 2, "Create temporary file", false},
                                            WriteStepFailure{"Write", OsCall::kWrite, 1, "Write file", false},
                                            WriteStepFailure{"Flush", OsCall::kFsync, 1, "Flush file", false},
                                            WriteStepFailure{"Backup", OsCall::kRename, 1, "Back up previous save", false},
                                            WriteStepFailure{"Replace", OsCall::kRename, 2, "Replace file", false},
-                                           WriteStepFailure{"SyncFolder", OsCall::kFsync, 3, "Replace file", true}),
+                                           WriteStepFailure{"SyncFolder", OsCall::kFsync, 3, "Sync folder", true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(SessionTest, DamagedSaveOnDiskKeepsTheGameSavePending) {
