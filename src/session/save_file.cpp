@@ -54,7 +54,8 @@ SaveEntry usable_save_entry(const fs::path& path) {
     case fs::file_type::character: what = "a device"; break;
     default: break;
     }
-    throw std::runtime_error(std::string("\"game.sav\" is ") + what + ", not a save file. Import a save to replace it.");
+    throw std::runtime_error(std::string("\"game.sav\" is ") + what +
+                             ", not a save file. Import a save to replace it.");
 }
 
 }  // namespace

@@ -234,10 +234,11 @@ TEST(WriteFileAtomically, SyncsTheTargetsFolderAfterTheRename) {
     test::CallLog log;
     write_text_file_atomically(target, "version=1\n");
     const auto& calls = log.calls();
-    auto rename = std::find_if(calls.begin(), calls.end(), [](const test::LoggedCall& c) { return c.call == OsCall::kRename; });
+    auto of_kind = [](OsCall call) { return [call](const test::LoggedCall& c) { return c.call == call; }; };
+    auto rename = std::find_if(calls.begin(), calls.end(), of_kind(OsCall::kRename));
     ASSERT_NE(rename, calls.end());
     EXPECT_EQ(rename->to, target.string());
-    auto sync = std::find_if(rename, calls.end(), [](const test::LoggedCall& c) { return c.call == OsCall::kFsync; });
+    auto sync = std::find_if(rename, calls.end(), of_kind(OsCall::kFsync));
     ASSERT_NE(sync, calls.end()) << "no sync after the rename";
     EXPECT_EQ(sync->path, (folder / "profile").string());
 }

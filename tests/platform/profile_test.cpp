@@ -123,11 +123,11 @@ TEST(ProfileLock, SecondProcessIsRefusedAndACrashLeavesNoLock) {
 // writes in progress.
 TEST(ProfileLock, TakingTheLockRemovesLeftoverTemporaries) {
     TempFolder folder;
-    const std::vector<std::string> leftovers = {"game.sav.tmp-12",      "game.gba.tmp-1",      "settings.ini.tmp-99-3",
-                                                "game.sav.bak.tmp-7",   "runtime-error.log.tmp-4242"};
-    const std::vector<std::string> kept = {"game.sav",         "game.sav.tmp-",      "game.sav.tmp-12x", "game.sav.tmp-1-",
-                                           "other.tmp-5",      "game.sav.tmpx-1",    "xgame.sav.tmp-3",  "game.sav.tmp--3",
-                                           "notes.txt"};
+    const std::vector<std::string> leftovers = {"game.sav.tmp-12", "game.gba.tmp-1", "settings.ini.tmp-99-3",
+                                                "game.sav.bak.tmp-7", "runtime-error.log.tmp-4242"};
+    const std::vector<std::string> kept = {"game.sav",        "game.sav.tmp-",   "game.sav.tmp-12x",
+                                           "game.sav.tmp-1-", "other.tmp-5",     "game.sav.tmpx-1",
+                                           "xgame.sav.tmp-3", "game.sav.tmp--3", "notes.txt"};
     {
         ProfileLock held = acquire_profile_lock(folder.path());
         for (const auto& name : leftovers) test::write_bytes(folder / name, {1});

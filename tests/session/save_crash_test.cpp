@@ -90,11 +90,13 @@ TEST(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
         TempFolder probe(crash_folder_parent());
         for (uint32_t g = 1; g <= 4; ++g) write_save_file(probe.path(), generation(g));
     }
-    const auto write_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin) / 4;
+    const auto write_time =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin) / 4;
     std::uniform_int_distribution<int64_t> delay_us(0, 1000 + 4 * write_time.count());
 
     // Shared with the children: the generation each one last started on.
-    void* shared = mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     auto* started = new (shared) std::atomic<int64_t>(-1);
 
