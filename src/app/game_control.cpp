@@ -48,11 +48,18 @@ void stop_game(const GameControls& c) {
 }
 
 void play_game(const GameControls& c, const RomImage& rom, const std::string& expected_digest) {
-    stop_game(c);
-    if (start_session(c.session, c.data_folder, rom, expected_digest)) {
-        resume_game(c);
-    } else {
-        show_fault_screen(c.menu, c.status, c.settings, c.session, c.data_folder);
+    // A save that cannot be written (or read) must not end the program: the
+    // pending save stays in the session and is written at the next chance.
+    try {
+        stop_game(c);
+        if (start_session(c.session, c.data_folder, rom, expected_digest)) {
+            resume_game(c);
+        } else {
+            show_fault_screen(c.menu, c.status, c.settings, c.session, c.data_folder);
+        }
+    } catch (const std::exception& failure) {
+        show_menu(c.menu);
+        set_status(c.status, c.settings, failure.what(), true);
     }
 }
 

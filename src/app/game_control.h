@@ -57,7 +57,9 @@ void resume_game(const GameControls& controls);
 // on, with the machine left in place.
 void stop_game(const GameControls& controls);
 // Stops any game and starts a new one from the image: resumed when it boots,
-// the fault screen when it does not. Failures are passed on.
+// the fault screen when it does not. A failure (a save that cannot be written
+// or read, an image that is not verified) shows the menu with the error; a
+// pending save stays pending.
 void play_game(const GameControls& controls, const RomImage& rom, const std::string& expected_digest);
 
 // Writes a pending save, then lets the main loop end (keep_running = 0). When
@@ -96,7 +98,7 @@ GameControls game_controls(AppState& app);
 void handle_event(AppState& app, const SDL_Event& event, SDL_Window* window);
 void show_menu(AppState& app);
 void resume_game(AppState& app);
-// Play and Restart with the loaded image; failures pass on to the caller.
+// Play and Restart with the loaded image; failures become an error status.
 void play_game(AppState& app);
 // Back to menu; failures pass on with the machine kept.
 void stop_game(AppState& app);

@@ -27,6 +27,59 @@ fs::path temporary_name(const fs::path& target) {
     return name;
 }
 
+// Where a write of `target` lands: the file a symbolic link points to (after
+// every link in the chain), else the target itself. Replacing the link by a
+// plain file would silently stop the file it points to from being updated.
+fs::path written_path(const fs::path& target) {
+    fs::path path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ignored;
+        if (!fs::is_symlink(fs::symlink_status(path, ignored))) return path;
+        fs::path next = fs::read_symlink(path);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    throw fs::filesystem_error("read_symlink", target, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+// Creates the temporary file exclusively. A file already under that name is
+// a leftover of an earlier process with the same id (a crash, or a process
+// id namespace where every run is the same process): no write of ours is
+// using it, so it is removed and the name used again. When it cannot be
+// removed, a numbered name is used instead. -1 with errno set on failure.
+int create_temporary(const fs::path& destination, fs::path& name) {
+    const OsCalls& os = os_calls();
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    const fs::path base = temporary_name(destination);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = base;
+        if (attempt > 0) name += "-" + std::to_string(attempt);
+        int fd = os.open(name.c_str(), kFlags, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        if (os.unlink(name.c_str()) != 0) continue;
+        fd = os.open(name.c_str(), kFlags, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// ".tmp-" and a process id, optionally "-" and a number, as made above.
+bool is_temporary_suffix(const std::string& suffix) {
+    const std::string prefix = ".tmp-";
+    if (suffix.compare(0, prefix.size(), prefix) != 0) return false;
+    size_t i = prefix.size();
+    auto digits = [&] {
+        size_t start = i;
+        while (i < suffix.size() && suffix[i] >= '0' && suffix[i] <= '9') ++i;
+        return i > start;
+    };
+    if (!digits()) return false;
+    if (i == suffix.size()) return true;
+    if (suffix[i] != '-') return false;
+    ++i;
+    return digits() && i == suffix.size();
+}
+
 // Writes all bytes in chunks of at most 1 MiB; a short write continues
 // where it ended. False with errno set on failure.
 bool write_all(int fd, const uint8_t* data, size_t size) {
@@ -70,7 +123,7 @@ private:
 // Removes a temporary file unless it was moved into place; keeps errno.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
+    TemporaryFile() = default;
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
@@ -80,7 +133,12 @@ public:
         errno = saved;
     }
     const fs::path& path() const { return path_; }
-    void arm() { armed_ = true; }
+    // Creates the file for `destination`; -1 with errno set on failure.
+    int create(const fs::path& destination) {
+        int fd = create_temporary(destination, path_);
+        armed_ = fd >= 0;
+        return fd;
+    }
     void disarm() { armed_ = false; }
 
 private:
@@ -96,17 +154,15 @@ bool sync_folder(const fs::path& folder) {
     return dir.close();
 }
 
-// Copies the current target to its backup name. The copy is written to its
+// Copies the current file to its backup name. The copy is written to its
 // own temporary file and moved into place, so a failure midway leaves the
-// older backup whole. When the target already holds the new bytes (a retry
-// after the replacement itself went through), the backup stays the previous
-// generation instead of becoming a second copy of the target.
-void back_up(const fs::path& target, const fs::path& backup, const std::vector<uint8_t>& new_bytes) {
+// older backup whole.
+void back_up(const fs::path& current, const fs::path& backup_name) {
     constexpr const char* kStep = "Back up previous save";
     const OsCalls& os = os_calls();
     std::vector<uint8_t> old_bytes;
     {
-        Descriptor source(os.open(target.c_str(), O_RDONLY | O_CLOEXEC, 0));
+        Descriptor source(os.open(current.c_str(), O_RDONLY | O_CLOEXEC, 0));
         if (!source.valid()) throw_last_error(kStep);
         std::vector<uint8_t> buffer(64 * 1024);
         for (;;) {
@@ -117,15 +173,18 @@ void back_up(const fs::path& target, const fs::path& backup, const std::vector<u
             old_bytes.insert(old_bytes.end(), buffer.begin(), buffer.begin() + n);
         }
     }
-    if (old_bytes == new_bytes) return;
-    TemporaryFile copy(temporary_name(backup));
-    Descriptor out(os.open(copy.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const fs::path backup = written_path(backup_name);
+    TemporaryFile copy;
+    Descriptor out(copy.create(backup));
     if (!out.valid()) throw_last_error(kStep);
-    copy.arm();
     if (!write_all(out.get(), old_bytes.data(), old_bytes.size())) throw_last_error(kStep);
     if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error(kStep);
     if (os.rename(copy.path().c_str(), backup.c_str()) != 0) throw_last_error(kStep);
     copy.disarm();
+    // The rename of the new file that follows syncs the same folder, except
+    // when a link put the backup elsewhere.
+    if (backup.parent_path() != current.parent_path() && !sync_folder(backup.parent_path()))
+        throw_last_error(kStep);
 }
 
 }  // namespace
@@ -163,28 +222,47 @@ std::vector<uint8_t> read_whole_file(const fs::path& path, uint64_t maximum_size
 
 void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& bytes, bool keep_backup) {
     const OsCalls& os = os_calls();
-    fs::path folder = target.parent_path();
-    if (!folder.empty()) fs::create_directories(folder);
+    const fs::path destination = written_path(target);
+    const fs::path folder = destination.parent_path();
+    // A link's target folder is not made here: a missing one (say, a drive
+    // not mounted) is an error, not a reason to build it on another disk.
+    if (destination == target && !folder.empty()) fs::create_directories(folder);
 
-    TemporaryFile temporary(temporary_name(target));
-    // A leftover with our own id is not ours to remove: fail and leave it.
-    Descriptor out(os.open(temporary.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    TemporaryFile temporary;
+    Descriptor out(temporary.create(destination));
     if (!out.valid()) throw_last_error("Create temporary file");
-    temporary.arm();
 
     if (!write_all(out.get(), bytes.data(), bytes.size())) throw_last_error("Write file");
     if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error("Flush file");
 
-    if (keep_backup && fs::exists(target)) {
+    // Only a regular file is copied: opening a named pipe would block.
+    if (keep_backup && fs::is_regular_file(destination)) {
         fs::path backup = target;
         backup += ".bak";
-        back_up(target, backup, bytes);
+        back_up(destination, backup);
     }
 
-    if (os.rename(temporary.path().c_str(), target.c_str()) != 0) throw_last_error("Replace file");
+    if (os.rename(temporary.path().c_str(), destination.c_str()) != 0) throw_last_error("Replace file");
     temporary.disarm();
-    // The move counts as done only once the folder entry is on disk.
-    if (!sync_folder(folder)) throw_last_error("Replace file");
+    // The target is replaced now; only its folder entry may not be on disk yet.
+    if (!sync_folder(folder)) throw_last_error("Sync folder");
+}
+
+void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    const OsCalls& os = os_calls();
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        std::error_code ignored;
+        if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
+        for (const std::string& name : names) {
+            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                is_temporary_suffix(entry.substr(name.size()))) {
+                os.unlink(it->path().c_str());
+                break;
+            }
+        }
+    }
 }
 
 void write_text_file_atomically(const fs::path& target, const std::string& utf8_text) {

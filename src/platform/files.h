@@ -11,10 +11,15 @@ namespace pn {
 // std::runtime_error with the failure's sentence.
 std::vector<uint8_t> read_whole_file(const std::filesystem::path& path, uint64_t maximum_size);
 // Replaces `target` by `bytes` through a temporary file; with `keep_backup`
-// the previous file is first copied to the target's name + ".bak".
+// the previous file is first copied to the target's name + ".bak". A target
+// that is a symbolic link is written where the link points; the link stays.
 void write_file_atomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
                            bool keep_backup);
 void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text);
+// Deletes the temporaries the writer leaves when a process dies mid-write:
+// `folder`'s regular files named after one of `names` and ".tmp-<id>". Only
+// safe while no other process can write there (under the profile lock).
+void remove_leftover_temporaries(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // Fails with the step name, ": " and the system's text for the last error.
 [[noreturn]] void throw_last_error(const char* step);

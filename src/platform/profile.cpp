@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/os_calls.h"
 
 namespace pn {
@@ -14,6 +17,10 @@ namespace pn {
 namespace {
 
 constexpr const char* kLockFailure = "This profile is already open, or is not writable.";
+
+// The files the program writes into the data folder.
+const std::vector<std::string> kOwnFiles = {"game.gba", "game.sav", "game.sav.bak", "settings.ini",
+                                            "runtime-error.log"};
 
 }  // namespace
 
@@ -63,6 +70,9 @@ ProfileLock acquire_profile_lock(const std::filesystem::path& data_folder) {
             opened.st_ino == named.st_ino) {
             lock.fd_ = fd;
             lock.path_ = path;
+            // No other instance can be writing here now: what a killed run
+            // left half-written goes.
+            remove_leftover_temporaries(data_folder, kOwnFiles);
             return lock;
         }
         os.close(fd);

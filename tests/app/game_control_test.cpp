@@ -9,6 +9,7 @@
 
 #include "app/fault_log.h"
 #include "session/save_file.h"
+#include "support/bootable_rom.h"
 #include "support/guest_builder.h"
 #include "support/os_faults.h"
 #include "support/temp_folder.h"
@@ -256,9 +257,55 @@ TEST_F(GameControlTest, ABootFailureShowsTheFaultScreen) {
     EXPECT_NE(session.machine->frame_counter, 99u);
 }
 
-TEST_F(GameControlTest, PlayPassesOnAnImageThatIsNotVerified) {
-    EXPECT_THROW(play_game(game(), RomImage{}, *digest), std::runtime_error);
+// Play and Restart while the save cannot be written: the program goes on,
+// the old game stays with its save pending, and the next try writes it.
+TEST_F(GameControlTest, APlayWhoseSaveFailsKeepsTheGameAndItsSave) {
+    running_machine();
+    MachineCore* machine = session.machine.get();
+    session.pending.fill(0x42);
+    session.pending_flag = 1;
+    {
+        OsFault fault(OsCall::kOpen, ENOSPC, 1, "game.sav");
+        play_game(game(), builder->share(), *digest);
+    }
+    EXPECT_EQ(session.machine.get(), machine);
+    EXPECT_EQ(session.pending_flag, 1);
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(status.status_is_error, 1);
+    EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(ENOSPC));
+    EXPECT_FALSE(fs::exists(save_file_path(data.path())));
+
+    play_game(game(), builder->share(), *digest);
+    EXPECT_EQ(read_bytes(save_file_path(data.path())), std::vector<uint8_t>(kSaveImageSize, 0x42));
+    EXPECT_EQ(session.pending_flag, 0);
+    EXPECT_NE(session.machine.get(), nullptr);
+}
+
+// The save a booting game formatted cannot be written: the game stays
+// paused with it pending, and Resume writes it.
+TEST_F(GameControlTest, AFailedFlushAfterBootPausesAndResumeWritesIt) {
+    test::RomBuilder rom = test::bootable_rom();
+    rom.put8(test::kBootScript, 1);
+    {
+        OsFault fault(OsCall::kOpen, EACCES, 1, "game.sav.tmp-");
+        play_game(game(), rom.share(), rom.sha256_hex());
+    }
+    ASSERT_TRUE(game_playable(session));
+    EXPECT_EQ(session.pending_flag, 1);
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(EACCES));
+    resume_game(game());
+    EXPECT_EQ(menu_shown, 0);
+    EXPECT_EQ(session.pending_flag, 0);
+    EXPECT_TRUE(fs::exists(save_file_path(data.path())));
+}
+
+TEST_F(GameControlTest, PlayShowsWhyAnImageIsRefused) {
+    play_game(game(), RomImage{}, *digest);
     EXPECT_FALSE(session.machine);
+    EXPECT_EQ(menu_shown, 1);
+    EXPECT_EQ(status.status_is_error, 1);
+    EXPECT_EQ(status.status_text, "A verified KQVD revision 0 ROM is required.");
 }
 
 TEST(EventDecisions, FocusLossPausesOnlyWithTheOptionAndALostGamepadAlways) {

@@ -120,10 +120,12 @@ TEST_F(FrameRunner, FailedBootShowsTheFaultScreen) {
     EXPECT_EQ(a.has_game_frame, 0);
 }
 
-TEST_F(FrameRunner, PlayWithoutAVerifiedImageFails) {
+TEST_F(FrameRunner, PlayWithoutAVerifiedImageShowsTheError) {
     AppState& a = make_app(rom.sha256_hex());
-    EXPECT_THROW(play_game(a), std::runtime_error);
+    play_game(a);
     EXPECT_EQ(a.game_session.machine, nullptr);
+    EXPECT_EQ(a.status.status_text, "A verified KQVD revision 0 ROM is required.");
+    EXPECT_EQ(a.status.status_is_error, 1);
 }
 
 SDL_Event key_down(SDL_Scancode scancode, bool repeat = false) { return test::key_event(SDL_KEYDOWN, scancode, repeat); }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -90,18 +91,29 @@ TEST(WriteFileAtomically, BackupOnlyWhenAskedAndTargetExists) {
     EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
 }
 
-TEST(WriteFileAtomically, LeftoverWithOwnProcessIdFailsAndStays) {
+// A run killed mid-write with the same process id (a reused id, or process 1
+// in every run inside a namespace) must not block the writes of later runs.
+TEST(WriteFileAtomically, LeftoverWithOwnProcessIdIsReplaced) {
     TempFolder folder;
     auto target = folder / "game.sav";
     auto leftover = folder / ("game.sav.tmp-" + process_id_text());
     write_bytes(target, {1});
     write_bytes(leftover, {9, 9});
+    write_bytes(folder / ("game.sav.bak.tmp-" + process_id_text()), {8});
 
-    EXPECT_EQ(error_of([&] { write_file_atomically(target, {2}, true); }),
-              step_text("Create temporary file", EEXIST));
-    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{1});
-    EXPECT_EQ(read_bytes(leftover), (std::vector<uint8_t>{9, 9}));
-    EXPECT_FALSE(std::filesystem::exists(folder / "game.sav.bak"));
+    write_file_atomically(target, {2}, true);
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{2});
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
+    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+
+    // A leftover that cannot be removed is stepped around.
+    std::filesystem::create_directory(leftover);
+    write_bytes(leftover / "inside", {7});
+    write_file_atomically(target, {3}, false);
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{3});
+    EXPECT_EQ(read_bytes(leftover / "inside"), std::vector<uint8_t>{7});
+    EXPECT_EQ(test::folder_entries(folder.path()),
+              (std::vector<std::string>{"game.sav", "game.sav.bak", leftover.filename().string()}));
 }
 
 TEST(WriteFileAtomically, LeftoverOfAnotherProcessDoesNotMatter) {
@@ -148,12 +160,11 @@ TEST_P(WriteFailure, NamesTheStepAndLosesNothing) {
     EXPECT_EQ(read_bytes(folder / "game.sav.bak"), p.backup_after);
     EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
 
-    // The same write succeeds once the system works again, and the backup
-    // ends up as the save before it, even when the failed try had already
-    // replaced the target.
+    // The same write succeeds once the system works again; the backup is
+    // the target as it was before that write.
     write_file_atomically(target, kNew, true);
     EXPECT_EQ(read_bytes(target), kNew);
-    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), kOld);
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), p.save_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,9 +180,93 @@ INSTANTIATE_TEST_SUITE_P(
                       StepFailure{"FlushBackupCopy", OsCall::kFsync, 2, "Back up previous save", kOld, kOlder},
                       StepFailure{"MoveBackupCopy", OsCall::kRename, 1, "Back up previous save", kOld, kOlder},
                       StepFailure{"Replace", OsCall::kRename, 2, "Replace file", kOld, kOld},
-                      StepFailure{"OpenFolder", OsCall::kOpen, 4, "Replace file", kNew, kOld},
-                      StepFailure{"SyncFolder", OsCall::kFsync, 3, "Replace file", kNew, kOld}),
+                      StepFailure{"OpenFolder", OsCall::kOpen, 4, "Sync folder", kNew, kOld},
+                      StepFailure{"SyncFolder", OsCall::kFsync, 3, "Sync folder", kNew, kOld}),
     [](const auto& info) { return info.param.name; });
+
+TEST(WriteFileAtomically, IdenticalContentIsStillBackedUp) {
+    TempFolder folder;
+    auto target = folder / "game.sav";
+    write_bytes(target, {5});
+    write_bytes(folder / "game.sav.bak", {4});
+    write_file_atomically(target, {5}, true);
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{5});
+}
+
+TEST(WriteFileAtomically, ShortWritesContinueWhereTheyEnded) {
+    TempFolder folder;
+    std::vector<uint8_t> bytes(1048576 + 5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + i / 251);
+    for (int nth : {1, 2}) {
+        std::vector<size_t> sizes;
+        {
+            test::ShortTransfer short_write(OsCall::kWrite, 1000, nth);
+            test::WriteRecorder recorder;
+            write_file_atomically(folder / "big", bytes, false);
+            sizes = recorder.sizes();
+        }
+        EXPECT_EQ(read_bytes(folder / "big"), bytes) << nth;
+        if (nth == 1) EXPECT_EQ(sizes, (std::vector<size_t>{1048576, 1048576, 4000}));
+    }
+    // A write that moves nothing fails instead of spinning.
+    test::ShortTransfer stuck(OsCall::kWrite, 0);
+    EXPECT_EQ(error_of([&] { write_file_atomically(folder / "big", {1, 2}, false); }), step_text("Write file", EIO));
+    EXPECT_EQ(read_bytes(folder / "big"), bytes);
+}
+
+TEST(ReadWholeFile, ShortReadsContinueAndAnEarlyEndIsAnError) {
+    TempFolder folder;
+    std::vector<uint8_t> bytes(3000, 0x5A);
+    write_bytes(folder / "data", bytes);
+    {
+        test::ShortTransfer short_read(OsCall::kRead, 100);
+        EXPECT_EQ(read_whole_file(folder / "data", 5000), bytes);
+    }
+    // The file ends before the size it had when opened: never zero-padded.
+    test::ShortTransfer shrunk(OsCall::kRead, 0);
+    EXPECT_EQ(error_of([&] { read_whole_file(folder / "data", 5000); }), "Cannot read the entire file.");
+}
+
+// The rename is durable only once the folder holding the entry is synced.
+TEST(WriteFileAtomically, SyncsTheTargetsFolderAfterTheRename) {
+    TempFolder folder;
+    auto target = folder / "profile" / "settings.ini";
+    test::CallLog log;
+    write_text_file_atomically(target, "version=1\n");
+    const auto& calls = log.calls();
+    auto of_kind = [](OsCall call) { return [call](const test::LoggedCall& c) { return c.call == call; }; };
+    auto rename = std::find_if(calls.begin(), calls.end(), of_kind(OsCall::kRename));
+    ASSERT_NE(rename, calls.end());
+    EXPECT_EQ(rename->to, target.string());
+    auto sync = std::find_if(rename, calls.end(), of_kind(OsCall::kFsync));
+    ASSERT_NE(sync, calls.end()) << "no sync after the rename";
+    EXPECT_EQ(sync->path, (folder / "profile").string());
+}
+
+// A linked file is written where the link points: the link stays a link.
+TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    auto target = folder / "game.sav";
+    write_bytes(elsewhere / "real.sav", {1});
+    std::filesystem::create_symlink(elsewhere / "real.sav", target);
+
+    write_file_atomically(target, {2}, true);
+    EXPECT_TRUE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(read_bytes(elsewhere / "real.sav"), std::vector<uint8_t>{2});
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
+    EXPECT_EQ(test::folder_entries(elsewhere.path()), std::vector<std::string>{"real.sav"});
+    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+
+    // A relative link into a folder that is gone: an error, and nothing is
+    // created on the way.
+    std::filesystem::remove(target);
+    std::filesystem::create_symlink("gone/real.sav", target);
+    EXPECT_EQ(error_of([&] { write_file_atomically(target, {3}, false); }),
+              step_text("Create temporary file", ENOENT));
+    EXPECT_TRUE(std::filesystem::is_symlink(target));
+    EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
+}
 
 TEST(WriteFileAtomically, CrashBeforeReplaceLeavesTargetWhole) {
     TempFolder folder;

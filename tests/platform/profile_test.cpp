@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -115,6 +116,73 @@ TEST(ProfileLock, SecondProcessIsRefusedAndACrashLeavesNoLock) {
               0);
     ProfileLock lock = acquire_profile_lock(folder.path());
     EXPECT_TRUE(lock.held());
+}
+
+// A killed run's temporaries of the program's files go once the lock is
+// held, and only then: while another instance holds it they may be its own
+// writes in progress.
+TEST(ProfileLock, TakingTheLockRemovesLeftoverTemporaries) {
+    TempFolder folder;
+    const std::vector<std::string> leftovers = {"game.sav.tmp-12", "game.gba.tmp-1", "settings.ini.tmp-99-3",
+                                                "game.sav.bak.tmp-7", "runtime-error.log.tmp-4242"};
+    const std::vector<std::string> kept = {"game.sav",        "game.sav.tmp-",   "game.sav.tmp-12x",
+                                           "game.sav.tmp-1-", "other.tmp-5",     "game.sav.tmpx-1",
+                                           "xgame.sav.tmp-3", "game.sav.tmp--3", "notes.txt"};
+    {
+        ProfileLock held = acquire_profile_lock(folder.path());
+        for (const auto& name : leftovers) test::write_bytes(folder / name, {1});
+        for (const auto& name : kept) test::write_bytes(folder / name, {2});
+        std::filesystem::create_directory(folder / "settings.ini.tmp-8");
+        EXPECT_EQ(in_child([&] { return lock_fails(folder.path()) ? 0 : 1; }), 0);
+        for (const auto& name : leftovers) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+    ProfileLock lock = acquire_profile_lock(folder.path());
+    std::vector<std::string> expected = kept;
+    expected.push_back("running.lock");
+    expected.push_back("settings.ini.tmp-8");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::folder_entries(folder.path()), expected);
+}
+
+// Another instance may delete "running.lock" and make a new one between our
+// open and our lock: a lock on the old file would guard nothing.
+TEST(ProfileLock, ALockOnAFileNoLongerInTheFolderIsTakenAgain) {
+    TempFolder folder;
+    static std::filesystem::path lock_path;
+    static int swaps;
+    lock_path = folder / "running.lock";
+    swaps = 0;
+    os_calls().flock = [](int fd, int operation) {
+        if (swaps++ == 0) {
+            unlink(lock_path.c_str());
+            test::write_bytes(lock_path, {});
+        }
+        return system_os_calls().flock(fd, operation);
+    };
+    ProfileLock lock = acquire_profile_lock(folder.path());
+    os_calls().flock = system_os_calls().flock;
+    EXPECT_EQ(swaps, 2);
+    EXPECT_EQ(in_child([&] { return lock_fails(folder.path()) ? 0 : 1; }), 0) << "the file in the folder is unlocked";
+}
+
+// The file leaves the folder before the lock is let go: an instance that
+// opened the old file then finds it gone and does not take it.
+TEST(ProfileLock, ReleaseDeletesTheFileBeforeLettingGo) {
+    TempFolder folder;
+    auto path = (folder / "running.lock").string();
+    std::vector<test::LoggedCall> calls;
+    {
+        test::CallLog log;
+        ProfileLock lock = acquire_profile_lock(folder.path());
+        size_t before = log.calls().size();
+        release_profile_lock(lock);
+        calls.assign(log.calls().begin() + long(before), log.calls().end());
+    }
+    std::vector<test::OsCall> order;
+    for (const auto& c : calls)
+        if (c.path == path) order.push_back(c.call);
+    EXPECT_EQ(order, (std::vector<test::OsCall>{test::OsCall::kUnlink, test::OsCall::kClose}));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(ProfileLock, UnwritableFolder) {

@@ -8,7 +8,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/scene_loading.h"
+#include "support/bootable_rom.h"
 #include "support/guest_builder.h"
+#include "support/script_writer.h"
 #include "support/os_faults.h"
 #include "support/temp_folder.h"
 
@@ -22,6 +25,10 @@ using test::read_bytes;
 using test::RomBuilder;
 using test::TempFolder;
 using test::write_bytes;
+
+bool runs_without_fault(const GameSession& session) {
+    return session.machine && session.machine->running && session.machine->fault.kind == kFaultNone;
+}
 
 std::vector<uint8_t> save_bytes(uint8_t seed) {
     std::vector<uint8_t> bytes(kSaveImageSize);
@@ -260,12 +267,12 @@ TEST_P(SessionWriteFailure, PendingSaveSurvivesAndIsWrittenFirstNextFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SessionWriteFailure,
-                         ::testing::Values(WriteStepFailure{"CreateTemporary", OsCall::kOpen, 1, "Create temporary file", false},
+                         ::testing::Values(WriteStepFailure{"CreateTemporary", OsCall::kOpen, 2, "Create temporary file", false},
                                            WriteStepFailure{"Write", OsCall::kWrite, 1, "Write file", false},
                                            WriteStepFailure{"Flush", OsCall::kFsync, 1, "Flush file", false},
                                            WriteStepFailure{"Backup", OsCall::kRename, 1, "Back up previous save", false},
                                            WriteStepFailure{"Replace", OsCall::kRename, 2, "Replace file", false},
-                                           WriteStepFailure{"SyncFolder", OsCall::kFsync, 3, "Replace file", true}),
+                                           WriteStepFailure{"SyncFolder", OsCall::kFsync, 3, "Sync folder", true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(SessionTest, DamagedSaveOnDiskKeepsTheGameSavePending) {
@@ -326,6 +333,77 @@ TEST_F(SessionTest, DestroyReleasesWithoutWriting) {
     EXPECT_FALSE(session.link);
     EXPECT_TRUE(recorder.sizes().empty());
     EXPECT_FALSE(std::filesystem::exists(sav()));
+}
+
+// ---- an image that boots
+
+// The first scene writes the main save at every frame and yields.
+class BootingSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        rom = new RomBuilder(test::bootable_rom());
+        test::ScriptWriter script(test::kBootScript);
+        const uint32_t loop = script.here();
+        script.op(95).op(5).op(12).u32(loop);
+        script.write_to(*rom);
+        digest = new std::string(rom->sha256_hex());
+    }
+    static void TearDownTestSuite() {
+        delete rom;
+        delete digest;
+    }
+    void SetUp() override { session.link = make_cable_link(); }
+
+    std::filesystem::path sav() const { return save_file_path(folder.path()); }
+    std::filesystem::path bak() const { return save_backup_path(folder.path()); }
+    std::vector<uint8_t> save_ram() const {
+        return std::vector<uint8_t>(session.machine->save_ram, session.machine->save_ram + kSaveImageSize);
+    }
+    bool start() { return start_session(session, folder.path(), rom->share(), *digest); }
+
+    static inline RomBuilder* rom = nullptr;
+    static inline std::string* digest = nullptr;
+    TempFolder folder;
+    GameSession session{};
+};
+
+TEST_F(BootingSession, TheSaveFormattedAtBootIsOnDiskBeforeTheFirstFrame) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(runs_without_fault(session));
+    EXPECT_FALSE(session.pending_flag);
+    EXPECT_EQ(read_bytes(sav()), save_ram());
+    EXPECT_NE(read_bytes(sav()), std::vector<uint8_t>(kSaveImageSize, 0xFF)) << "the boot formatted the save";
+    EXPECT_FALSE(std::filesystem::exists(bak()));
+}
+
+TEST_F(BootingSession, AFrameThatChangesTheSaveWritesItAtItsEnd) {
+    ASSERT_TRUE(start());
+    const std::vector<uint8_t> booted = read_bytes(sav());
+    {
+        // The same progress saved again: nothing to write.
+        test::WriteRecorder recorder;
+        ASSERT_TRUE(run_session_frame(session, folder.path(), 0));
+        EXPECT_TRUE(recorder.sizes().empty());
+    }
+    session.machine->write8(kPlayerName, 'Q');
+    ASSERT_TRUE(run_session_frame(session, folder.path(), 0));
+    EXPECT_FALSE(session.pending_flag);
+    EXPECT_NE(save_ram(), booted);
+    EXPECT_EQ(read_bytes(sav()), save_ram());
+    EXPECT_EQ(read_bytes(bak()), booted);
+}
+
+TEST_F(BootingSession, AFailedFlushAfterBootLeavesTheGameRunningWithTheSavePending) {
+    {
+        OsFault fault(OsCall::kOpen, ENOSPC, 1, "game.sav.tmp-");
+        EXPECT_EQ(error_of([&] { start(); }), std::string("Create temporary file: ") + std::strerror(ENOSPC));
+    }
+    ASSERT_TRUE(session.machine);
+    EXPECT_TRUE(runs_without_fault(session));
+    EXPECT_TRUE(session.pending_flag);
+    EXPECT_FALSE(std::filesystem::exists(sav()));
+    flush_pending_save(session, folder.path());
+    EXPECT_EQ(read_bytes(sav()), save_ram());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -129,6 +132,85 @@ TEST_F(SaveFileTest, RefusedImportsChangeNothing) {
     }
     EXPECT_EQ(error_of([&] { import_save_file(folder.path(), folder / "missing"); }),
               "Cannot open the selected file.");
+}
+
+TEST_F(SaveFileTest, ImportOfTheSameBytesStillBacksUp) {
+    write_bytes(sav(), save_bytes(1));
+    write_bytes(bak(), save_bytes(0));
+    write_bytes(folder / "copy.sav", save_bytes(1));
+    import_save_file(folder.path(), folder / "copy.sav");
+    EXPECT_EQ(read_bytes(sav()), save_bytes(1));
+    EXPECT_EQ(read_bytes(bak()), save_bytes(1));
+}
+
+// The rename went through but the folder sync failed: the game tries the
+// same save again, and the backup must stay the generation before it.
+TEST_F(SaveFileTest, RetryAfterAFailedFolderSyncKeepsTheOlderBackup) {
+    write_bytes(sav(), save_bytes(1));
+    write_bytes(bak(), save_bytes(0));
+    {
+        test::OsFault fault(test::OsCall::kFsync, EIO, 3);
+        EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(2))); }),
+                  std::string("Sync folder: ") + std::strerror(EIO));
+    }
+    EXPECT_EQ(read_bytes(sav()), save_bytes(2));
+    EXPECT_EQ(read_bytes(bak()), save_bytes(1));
+    write_save_file(folder.path(), image_of(save_bytes(2)));
+    EXPECT_EQ(read_bytes(sav()), save_bytes(2));
+    EXPECT_EQ(read_bytes(bak()), save_bytes(1));
+}
+
+TEST_F(SaveFileTest, ALinkedSaveIsReadAndWrittenThroughTheLink) {
+    TempFolder elsewhere;
+    write_bytes(elsewhere / "mine.sav", save_bytes(1));
+    std::filesystem::create_symlink(elsewhere / "mine.sav", sav());
+    EXPECT_EQ(read_save_file(folder.path()), image_of(save_bytes(1)));
+    write_save_file(folder.path(), image_of(save_bytes(2)));
+    EXPECT_TRUE(std::filesystem::is_symlink(sav()));
+    EXPECT_EQ(read_bytes(elsewhere / "mine.sav"), save_bytes(2));
+    EXPECT_EQ(read_bytes(bak()), save_bytes(1));
+    EXPECT_EQ(test::folder_entries(elsewhere.path()), std::vector<std::string>{"mine.sav"});
+}
+
+// What else may stand at "game.sav": the game neither starts on a blank save
+// nor writes past it; an explicit import replaces it.
+TEST_F(SaveFileTest, WhatIsNotASaveIsNamedAndAnImportReplacesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string message;
+    };
+    const std::string missing = (folder / "moved" / "mine.sav").string();
+    const Case cases[] = {
+        {"broken link", [&](const auto& p) { std::filesystem::create_symlink(missing, p); },
+         "\"game.sav\" is a link to a file that cannot be found: " + missing},
+        {"named pipe", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "\"game.sav\" is a named pipe, not a save file. Import a save to replace it."},
+        {"folder", [](const auto& p) { std::filesystem::create_directory(p); },
+         "\"game.sav\" is a folder, not a save file. Import a save to replace it."},
+    };
+    write_bytes(folder / "chosen.sav", save_bytes(7));
+    std::filesystem::create_directory(folder / "moved");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(sav());
+        c.make(sav());
+        EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }), c.message);
+        EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(6))); }), c.message);
+        import_save_file(folder.path(), folder / "chosen.sav");
+        EXPECT_EQ(read_save_file(folder.path()), image_of(save_bytes(7)));
+        EXPECT_FALSE(std::filesystem::exists(bak()));
+    }
+    // The broken link got its file back rather than being replaced.
+    EXPECT_EQ(read_bytes(missing), save_bytes(7));
+
+    // A folder with something in it is not ours to remove.
+    std::filesystem::remove(sav());
+    std::filesystem::create_directory(sav());
+    write_bytes(sav() / "notes", {1});
+    EXPECT_EQ(error_of([&] { import_save_file(folder.path(), folder / "chosen.sav"); }),
+              "\"game.sav\" is a folder that is not empty. Move it away to import a save.");
+    EXPECT_EQ(read_bytes(sav() / "notes"), std::vector<uint8_t>{1});
 }
 
 TEST_F(SaveFileTest, FailedWriteLeavesSaveAndBackup) {

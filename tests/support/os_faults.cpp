@@ -1,5 +1,7 @@
 #include "support/os_faults.h"
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "platform/os_calls.h"
@@ -15,11 +17,24 @@ struct Plan {
     int nth = 1;
     std::string path_part;
     int seen = 0;
+    bool shorten = false;  // a short transfer instead of a failure
+    size_t limit = 0;
 };
 
 Plan plan;
 std::vector<size_t> write_sizes;
 bool recording = false;
+bool logging = false;
+std::vector<LoggedCall> log;
+std::map<int, std::string> open_paths;
+
+void note(OsCall call, const std::string& path, const std::string& to = "") {
+    if (logging) log.push_back(LoggedCall{call, path, to});
+}
+std::string path_of(int fd) {
+    auto it = open_paths.find(fd);
+    return it == open_paths.end() ? std::string() : it->second;
+}
 
 bool path_matches(const char* path) {
     return plan.path_part.empty() || (path && std::string(path).find(plan.path_part) != std::string::npos);
@@ -39,17 +54,32 @@ int fail(int result = -1) {
 const OsCalls& real() { return system_os_calls(); }
 
 int fake_open(const char* path, int flags, mode_t mode) {
-    return strike(OsCall::kOpen, path) ? fail() : real().open(path, flags, mode);
+    note(OsCall::kOpen, path);
+    if (strike(OsCall::kOpen, path)) return fail();
+    int fd = real().open(path, flags, mode);
+    if (fd >= 0) open_paths[fd] = path;
+    return fd;
 }
 ssize_t fake_read(int fd, void* buffer, size_t size) {
-    return strike(OsCall::kRead) ? fail() : real().read(fd, buffer, size);
+    note(OsCall::kRead, path_of(fd));
+    if (!strike(OsCall::kRead)) return real().read(fd, buffer, size);
+    if (!plan.shorten) return fail();
+    return plan.limit == 0 ? 0 : real().read(fd, buffer, std::min(size, plan.limit));
 }
 ssize_t fake_write(int fd, const void* data, size_t size) {
+    note(OsCall::kWrite, path_of(fd));
     if (recording) write_sizes.push_back(size);
-    return strike(OsCall::kWrite) ? fail() : real().write(fd, data, size);
+    if (!strike(OsCall::kWrite)) return real().write(fd, data, size);
+    if (!plan.shorten) return fail();
+    return plan.limit == 0 ? 0 : real().write(fd, data, std::min(size, plan.limit));
 }
-int fake_fsync(int fd) { return strike(OsCall::kFsync) ? fail() : real().fsync(fd); }
+int fake_fsync(int fd) {
+    note(OsCall::kFsync, path_of(fd));
+    return strike(OsCall::kFsync) ? fail() : real().fsync(fd);
+}
 int fake_close(int fd) {
+    note(OsCall::kClose, path_of(fd));
+    open_paths.erase(fd);
     // A failed close still releases the descriptor, as on Linux.
     if (strike(OsCall::kClose)) {
         real().close(fd);
@@ -58,10 +88,17 @@ int fake_close(int fd) {
     return real().close(fd);
 }
 int fake_rename(const char* from, const char* to) {
+    note(OsCall::kRename, from, to);
     return strike(OsCall::kRename, from) ? fail() : real().rename(from, to);
 }
-int fake_unlink(const char* path) { return strike(OsCall::kUnlink, path) ? fail() : real().unlink(path); }
-int fake_flock(int fd, int operation) { return strike(OsCall::kFlock) ? fail() : real().flock(fd, operation); }
+int fake_unlink(const char* path) {
+    note(OsCall::kUnlink, path);
+    return strike(OsCall::kUnlink, path) ? fail() : real().unlink(path);
+}
+int fake_flock(int fd, int operation) {
+    note(OsCall::kFlock, path_of(fd));
+    return strike(OsCall::kFlock) ? fail() : real().flock(fd, operation);
+}
 
 void install() {
     OsCalls& calls = os_calls();
@@ -76,7 +113,7 @@ void install() {
 }
 
 void restore_if_idle() {
-    if (!plan.active && !recording) os_calls() = system_os_calls();
+    if (!plan.active && !recording && !logging) os_calls() = system_os_calls();
 }
 
 }  // namespace
@@ -93,6 +130,38 @@ OsFault::~OsFault() {
 }
 
 int OsFault::matching_calls() const { return plan.seen; }
+
+ShortTransfer::ShortTransfer(OsCall call, size_t limit, int nth) {
+    if (plan.active) throw std::logic_error("one OsFault at a time");
+    if (call != OsCall::kRead && call != OsCall::kWrite) throw std::logic_error("only reads and writes run short");
+    plan = Plan{true, call, 0, nth, "", 0, true, limit};
+    install();
+}
+
+ShortTransfer::~ShortTransfer() {
+    plan.active = false;
+    restore_if_idle();
+}
+
+CallLog::CallLog() {
+    log.clear();
+    logging = true;
+    install();
+}
+
+CallLog::~CallLog() {
+    logging = false;
+    restore_if_idle();
+}
+
+const std::vector<LoggedCall>& CallLog::calls() const { return log; }
+
+std::vector<std::string> CallLog::paths(OsCall call) const {
+    std::vector<std::string> out;
+    for (const LoggedCall& c : log)
+        if (c.call == call) out.push_back(c.path);
+    return out;
+}
 
 WriteRecorder::WriteRecorder() {
     write_sizes.clear();

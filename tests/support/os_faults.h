@@ -24,6 +24,34 @@ public:
     int matching_calls() const;
 };
 
+// The nth matching read or write moves at most `limit` bytes; with 0 it
+// answers 0, as at the end of a file. Not together with an OsFault.
+class ShortTransfer {
+public:
+    ShortTransfer(OsCall call, size_t limit, int nth = 1);
+    ShortTransfer(const ShortTransfer&) = delete;
+    ShortTransfer& operator=(const ShortTransfer&) = delete;
+    ~ShortTransfer();
+};
+
+// Records the file calls while it exists, each with the path it works on
+// (for calls on a descriptor, the path it was opened with).
+struct LoggedCall {
+    OsCall call;
+    std::string path;
+    std::string to;  // rename's destination
+};
+class CallLog {
+public:
+    CallLog();
+    CallLog(const CallLog&) = delete;
+    CallLog& operator=(const CallLog&) = delete;
+    ~CallLog();
+    const std::vector<LoggedCall>& calls() const;
+    // The paths of the logged calls of one kind, in order.
+    std::vector<std::string> paths(OsCall call) const;
+};
+
 // Records the size of every write call while it exists.
 class WriteRecorder {
 public:

@@ -12,6 +12,8 @@ namespace pn::test {
 class TempFolder {
 public:
     TempFolder();
+    // Under `parent` instead of the system's temporary folder.
+    explicit TempFolder(const std::filesystem::path& parent);
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();

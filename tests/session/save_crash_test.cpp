@@ -1,0 +1,157 @@
+// A program killed at any moment of a save write: the save and its backup
+// stay whole, and the next start reads them and leaves nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+
+#include "platform/profile.h"
+#include "session/save_file.h"
+#include "support/temp_folder.h"
+
+namespace pn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+// Generation g >= 1: every 32-bit word holds g, so a torn or mixed file shows.
+SaveImage generation(uint32_t g) {
+    SaveImage image{};
+    for (size_t i = 0; i < image.size(); i += 4) std::memcpy(image.data() + i, &g, 4);
+    return image;
+}
+
+// 0 for no file, the generation of a whole one, -1 for anything else.
+int64_t generation_in(const fs::path& path) {
+    if (!fs::exists(path)) return 0;
+    std::vector<uint8_t> bytes = test::read_bytes(path);
+    if (bytes.size() != kSaveImageSize) return -1;
+    uint32_t g = 0;
+    std::memcpy(&g, bytes.data(), 4);
+    SaveImage expected = generation(g);
+    return g != 0 && std::memcmp(expected.data(), bytes.data(), kSaveImageSize) == 0 ? int64_t(g) : -1;
+}
+
+// One run of the program: takes the lock, reads the save as a start does and
+// writes newer generations until it is killed. Before each write it posts the
+// generation it starts on.
+[[noreturn]] void saving_run(const fs::path& folder, std::atomic<int64_t>* started) {
+    try {
+        ProfileLock lock = acquire_profile_lock(folder);
+        SaveImage save = read_save_file(folder);
+        uint32_t g = 0;
+        std::memcpy(&g, save.data(), 4);
+        if (g == 0xFFFFFFFFu) g = 0;  // the blank save of a new cartridge
+        for (;;) {
+            ++g;
+            started->store(g);
+            write_save_file(folder, generation(g));
+        }
+    } catch (...) {
+    }
+    _exit(3);
+}
+
+uint64_t crash_seed() {
+    if (const char* text = std::getenv("PELLORAN_CRASH_SEED")) return std::strtoull(text, nullptr, 10);
+    return std::random_device{}();
+}
+
+// A kill needs no disk durability to be survived, so a memory-backed folder
+// serves when there is one: the writes stay short and the kills land inside
+// them, however busy the disk.
+fs::path crash_folder_parent() {
+    std::error_code ignored;
+    if (fs::is_directory("/dev/shm", ignored) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+TEST(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
+    const uint64_t seed = crash_seed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with PELLORAN_CRASH_SEED=" + std::to_string(seed) + ")");
+    std::mt19937_64 random(seed);
+    TempFolder folder(crash_folder_parent());
+    const fs::path sav = save_file_path(folder.path());
+    const fs::path bak = save_backup_path(folder.path());
+
+    // How long one write takes here, so that the kills spread over the writes.
+    auto begin = std::chrono::steady_clock::now();
+    {
+        TempFolder probe(crash_folder_parent());
+        for (uint32_t g = 1; g <= 4; ++g) write_save_file(probe.path(), generation(g));
+    }
+    const auto write_time =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin) / 4;
+    std::uniform_int_distribution<int64_t> delay_us(0, 1000 + 4 * write_time.count());
+
+    // Shared with the children: the generation each one last started on.
+    void* shared =
+        mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* started = new (shared) std::atomic<int64_t>(-1);
+
+    constexpr int kKills = 200;
+    int64_t save_generation = 0;
+    int left_behind = 0;
+    for (int kill_index = 0; kill_index < kKills && !::testing::Test::HasFailure(); ++kill_index) {
+        SCOPED_TRACE("kill " + std::to_string(kill_index));
+        started->store(-1);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) saving_run(folder.path(), started);
+        usleep(useconds_t(delay_us(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving run failed on its own";
+
+        // The save is the one before the write in progress or that one.
+        const int64_t writing = started->load();
+        const int64_t now = generation_in(sav);
+        if (writing < 0) {
+            EXPECT_EQ(now, save_generation) << "no write had started";
+        } else {
+            EXPECT_TRUE(now == writing - 1 || now == writing) << "save " << now << ", writing " << writing;
+        }
+        // The backup is a whole earlier generation: the one the write in
+        // progress is about to replace, or the one before it.
+        const int64_t backup = generation_in(bak);
+        EXPECT_GE(backup, 0);
+        EXPECT_LE(backup, now);
+        if (writing > 0) EXPECT_GE(backup, std::max<int64_t>(0, writing - 2));
+        save_generation = now;
+        for (const std::string& name : test::folder_entries(folder.path()))
+            if (name != "game.sav" && name != "game.sav.bak" && name != "running.lock") {
+                ++left_behind;
+                break;
+            }
+
+        // The next start: it reads the save and leaves only the save, its
+        // backup and, while it runs, the lock.
+        {
+            ProfileLock lock = acquire_profile_lock(folder.path());
+            SaveImage read = read_save_file(folder.path());
+            if (now > 0) EXPECT_EQ(read, generation(uint32_t(now)));
+            for (const std::string& name : test::folder_entries(folder.path()))
+                EXPECT_TRUE(name == "game.sav" || name == "game.sav.bak" || name == "running.lock") << name;
+        }
+        for (const std::string& name : test::folder_entries(folder.path()))
+            EXPECT_TRUE(name == "game.sav" || name == "game.sav.bak") << name;
+    }
+    munmap(shared, sizeof(std::atomic<int64_t>));
+    EXPECT_GT(save_generation, 0) << "no write ever completed";
+    EXPECT_GT(left_behind, 0) << "no kill landed inside a write";
+}
+
+}  // namespace
+}  // namespace pn
