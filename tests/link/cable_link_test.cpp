@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -198,6 +199,67 @@ TEST(CableLink, AfterAFailureHostAndJoinWorkAtOnce) {
     ASSERT_TRUE(pair.connect());
 }
 
+using HostWithRawPeer = test::HostedLinkWithRawPeer;
+
+// The real port, so that the ends of earlier connections on it are really
+// there when the next host binds it. No other test hosts on it.
+TEST(CableLink, HostingAgainOnThePortWorksAtOnceAfterEveryClose) {
+    struct Case {
+        const char* name;
+        std::function<void(HostWithRawPeer&)> close;
+    };
+    const auto until_failed = [](HostWithRawPeer& host) {
+        ASSERT_TRUE(pump_until(host.step(), [&] { return link_state(host.link) == kLinkFailed; }));
+    };
+    const Case cases[] = {
+        {"disconnect", [](HostWithRawPeer& host) { reset_cable_link(host.link); }},
+        {"game stopped", [](HostWithRawPeer& host) { release_cable_link(host.link); }},
+        {"protocol failure",
+         [&](HostWithRawPeer& host) {
+             host.peer.send_frame(test::frame_of(kLinkHello));
+             until_failed(host);
+         }},
+        {"time-out",
+         [&](HostWithRawPeer& host) {
+             host.clock.advance_ns(15'000'000'001);
+             until_failed(host);
+         }},
+        {"peer closed",
+         [&](HostWithRawPeer& host) {
+             host.peer.close();
+             until_failed(host);
+         }},
+        {"peer reset",
+         [&](HostWithRawPeer& host) {
+             host.peer.reset();
+             until_failed(host);
+         }},
+    };
+    for (const Case& c : cases) {
+        HostWithRawPeer host;
+        ASSERT_TRUE(host.open(kCableLinkPort)) << c.name;
+        c.close(host);
+        if (host.peer.valid()) {  // the peer answers the close, so the link's end lingers
+            EXPECT_TRUE(host.peer.closed_by_other_end(host.step())) << c.name;
+            host.peer.close();
+        }
+        ASSERT_TRUE(host.open(kCableLinkPort)) << c.name << ": " << link_error_text(host.link);
+    }
+    // A live listener still holds the port against a second host.
+    HostWithRawPeer first;
+    ASSERT_TRUE(first.open(kCableLinkPort)) << link_error_text(first.link);
+    reset_cable_link(first.link);
+    ASSERT_TRUE(first.peer.closed_by_other_end([] {}));
+    host_link(first.link, kCableLinkPort, true);
+    ASSERT_EQ(link_state(first.link), kLinkListening) << link_error_text(first.link);
+    for (bool loopback_only : {true, false}) {
+        CableLinkOwner second = make_cable_link();
+        host_link(second, kCableLinkPort, loopback_only);
+        EXPECT_EQ(link_state(second), kLinkFailed) << loopback_only;
+        EXPECT_EQ(link_error_text(second), "Could not create the connection. The port may be in use.");
+    }
+}
+
 TEST(CableLink, PeerThatNeverSaysHelloIsDroppedAfterTenSeconds) {
     ManualClock clock;
     CableLinkOwner link = make_cable_link();
@@ -241,8 +303,6 @@ TEST(CableLink, JoinedHostThatNeverSaysHelloTimesOut) {
     EXPECT_EQ(link_state(link), kLinkFailed);
     EXPECT_EQ(link_error_text(link), kTimedOutText);
 }
-
-using HostWithRawPeer = test::HostedLinkWithRawPeer;
 
 TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
     HostWithRawPeer host;

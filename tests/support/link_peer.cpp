@@ -222,9 +222,17 @@ void RawPeer::close() {
     }
 }
 
-bool HostedLinkWithRawPeer::connect_peer() {
+void RawPeer::reset() {
+    if (socket_ >= 0) {
+        const linger abort_on_close{1, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    }
+    close();
+}
+
+bool HostedLinkWithRawPeer::connect_peer(uint16_t port) {
+    host_link(link, port, true);
     set_link_clock(link, clock.function());
-    host_link(link, 0, true);
     if (link_state(link) != kLinkListening) {
         return false;
     }
@@ -232,9 +240,9 @@ bool HostedLinkWithRawPeer::connect_peer() {
     return peer.valid();
 }
 
-bool HostedLinkWithRawPeer::open() {
+bool HostedLinkWithRawPeer::open(uint16_t port) {
     LinkFrame hello{};
-    return connect_peer() && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
+    return connect_peer(port) && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
            peer.send_frame(frame_of(kLinkHello)) &&
            pump_until(step(), [&] { return link_state(link) == kLinkConnected; });
 }

@@ -72,14 +72,16 @@ public:
     // True once the other end has closed (reads give end of stream).
     bool closed_by_other_end(const std::function<void()>& step);
     void close();
+    // Closes with a reset instead of an orderly end.
+    void reset();
 
 private:
     explicit RawPeer(int socket) : socket_(socket) {}
     int socket_ = -1;
 };
 
-// A link hosting on 127.0.0.1 at a free port with a raw peer connected to it;
-// `open` also completes the handshake.
+// A link hosting on 127.0.0.1 (at a free port unless one is given) with a raw
+// peer connected to it; `open` also completes the handshake.
 struct HostedLinkWithRawPeer {
     ManualClock clock;
     CableLinkOwner link = make_cable_link();
@@ -87,9 +89,9 @@ struct HostedLinkWithRawPeer {
     RawPeer peer;
 
     // Listening and the raw peer connected; nothing exchanged yet.
-    bool connect_peer();
+    bool connect_peer(uint16_t port = 0);
     // connect_peer, then the link's hello taken and the peer's sent.
-    bool open();
+    bool open(uint16_t port = 0);
     std::function<void()> step() {
         return [this] { update_link(link, record); };
     }
