@@ -395,9 +395,11 @@ TEST(LinkAgreement, AnyChangeOfEitherOfferTakesBackAcceptAndConfirm) {
              sync_link_offers(link, record);
          }},
     };
+    enum Sent { kNothingSent, kConfirmHalfSent, kConfirmSent };
     for (const Case& c : cases) {
-        for (bool confirm_half_sent : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (confirm_half_sent ? ", confirm half sent" : ""));
+        for (Sent sent : {kNothingSent, kConfirmHalfSent, kConfirmSent}) {
+            const bool confirm_half_sent = sent == kConfirmHalfSent;
+            SCOPED_TRACE(std::string(c.name) + ", sent " + std::to_string(int(sent)));
             CableLink link;
             LinkRecord record{};
             open_with_live_offers(link, record, peer);
@@ -405,8 +407,14 @@ TEST(LinkAgreement, AnyChangeOfEitherOfferTakesBackAcceptAndConfirm) {
             deliver(link, frame_of(kLinkAccept, 7, link.own_offer_id), record);
             sync_link_offers(link, record);
             ASSERT_EQ(queued(link).size(), 2u);  // accept, confirm
-            if (confirm_half_sent) {
+            if (sent != kNothingSent) {
                 send_front(link, record);
+            }
+            if (sent == kConfirmSent) {
+                send_front(link, record);
+                ASSERT_TRUE(link.own_confirm_sent);
+            }
+            if (confirm_half_sent) {
                 link.sent_count = 60;
             }
             c.change(link, record);
