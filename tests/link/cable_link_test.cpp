@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "link/cable_link.h"
+#include "link/cable_link_state.h"
 #include "link/link_protocol.h"
 #include "support/link_peer.h"
 
@@ -318,6 +319,33 @@ TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
         EXPECT_TRUE(host.peer.drain(host.step(), 3).empty());  // answered: nothing more is due
     }
     EXPECT_EQ(link_state(host.link), kLinkConnected);
+}
+
+// A keep-alive is due only when nothing waits to go out: a peer that talks
+// but never reads must not make the link pile them up.
+TEST(CableLink, KeepAliveOnlyWhenNothingWaitsToGoOut) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open(0, 1));
+    int blocked_updates = 0;
+    for (int i = 0; i < 200000 && blocked_updates < 40; ++i) {
+        host.clock.advance_ns(2'100'000'000);
+        ASSERT_TRUE(host.peer.send_frame(test::frame_of(kLinkKeepAlive)));
+        host.step()();
+        ASSERT_EQ(link_state(host.link), kLinkConnected) << i << ": " << link_error_text(host.link);
+        ASSERT_LE(host.link->queue_count, 1u) << i;
+        blocked_updates += host.link->queue_count == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(blocked_updates, 40);  // the line really was full
+}
+
+// One peer only: once a peer is taken, nobody else can connect.
+TEST(CableLink, NoSecondPeerOnceOneIsTaken) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.connect_peer());
+    LinkFrame hello{};
+    ASSERT_TRUE(host.peer.receive_frame(hello, host.step()));
+    EXPECT_FALSE(RawPeer::connect_to(link_port(host.link)).valid());
+    EXPECT_EQ(link_state(host.link), kLinkConnecting);
 }
 
 TEST(CableLink, SilentPeerIsDroppedFifteenSecondsAfterItsLastFrame) {

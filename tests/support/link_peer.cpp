@@ -101,10 +101,13 @@ RawPeer::~RawPeer() {
     close();
 }
 
-RawPeer RawPeer::connect_to(uint16_t port) {
+RawPeer RawPeer::connect_to(uint16_t port, int receive_buffer) {
     const int socket_handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_handle < 0) {
         return RawPeer();
+    }
+    if (receive_buffer > 0) {  // before the connect, so the window is small from the start
+        ::setsockopt(socket_handle, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     }
     const sockaddr_in address = loopback(port);
     // A loopback connect to a listener completes from the backlog at once.
@@ -230,19 +233,19 @@ void RawPeer::reset() {
     close();
 }
 
-bool HostedLinkWithRawPeer::connect_peer(uint16_t port) {
+bool HostedLinkWithRawPeer::connect_peer(uint16_t port, int receive_buffer) {
     host_link(link, port, true);
     set_link_clock(link, clock.function());
     if (link_state(link) != kLinkListening) {
         return false;
     }
-    peer = RawPeer::connect_to(link_port(link));
+    peer = RawPeer::connect_to(link_port(link), receive_buffer);
     return peer.valid();
 }
 
-bool HostedLinkWithRawPeer::open(uint16_t port) {
+bool HostedLinkWithRawPeer::open(uint16_t port, int receive_buffer) {
     LinkFrame hello{};
-    return connect_peer(port) && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
+    return connect_peer(port, receive_buffer) && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
            peer.send_frame(frame_of(kLinkHello)) &&
            pump_until(step(), [&] { return link_state(link) == kLinkConnected; });
 }

@@ -49,8 +49,10 @@ public:
     RawPeer& operator=(RawPeer&& other) noexcept;
     ~RawPeer();
 
-    // A connected socket to 127.0.0.1:port; invalid on failure.
-    static RawPeer connect_to(uint16_t port);
+    // A connected socket to 127.0.0.1:port; invalid on failure. A receive
+    // buffer size above 0 makes the line fill after a few frames when the
+    // peer does not read.
+    static RawPeer connect_to(uint16_t port, int receive_buffer = 0);
     // A socket listening on 127.0.0.1 at a free port.
     static RawPeer listen_any();
     // A socket bound to 127.0.0.1 at a free port, not listening: a connect
@@ -89,9 +91,9 @@ struct HostedLinkWithRawPeer {
     RawPeer peer;
 
     // Listening and the raw peer connected; nothing exchanged yet.
-    bool connect_peer(uint16_t port = 0);
+    bool connect_peer(uint16_t port = 0, int receive_buffer = 0);
     // connect_peer, then the link's hello taken and the peer's sent.
-    bool open(uint16_t port = 0);
+    bool open(uint16_t port = 0, int receive_buffer = 0);
     std::function<void()> step() {
         return [this] { update_link(link, record); };
     }
