@@ -190,15 +190,22 @@ std::vector<uint8_t> RawPeer::drain(const std::function<void()>& step, int round
     std::vector<uint8_t> bytes;
     for (int round = 0; round < rounds; ++round) {
         step();
-        uint8_t chunk[4096];
-        while (true) {
-            const ssize_t result = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (result <= 0) {
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + result);
-        }
+        const std::vector<uint8_t> arrived = read_available();
+        bytes.insert(bytes.end(), arrived.begin(), arrived.end());
         pause_briefly();
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> RawPeer::read_available() {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    while (true) {
+        const ssize_t result = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (result <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + result);
     }
     return bytes;
 }
@@ -231,6 +238,12 @@ void RawPeer::reset() {
         ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
     }
     close();
+}
+
+void RawPeer::end_sending() {
+    if (socket_ >= 0) {
+        ::shutdown(socket_, SHUT_WR);
+    }
 }
 
 bool HostedLinkWithRawPeer::connect_peer(uint16_t port, int receive_buffer) {

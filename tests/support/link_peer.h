@@ -71,11 +71,16 @@ public:
     bool receive_frame(LinkFrame& frame, const std::function<void()>& step);
     // Everything that arrives within a few pump rounds, without blocking.
     std::vector<uint8_t> drain(const std::function<void()>& step, int rounds = 20);
+    // What has arrived by now, without waiting.
+    std::vector<uint8_t> read_available();
     // True once the other end has closed (reads give end of stream).
     bool closed_by_other_end(const std::function<void()>& step);
     void close();
-    // Closes with a reset instead of an orderly end.
+    // Closes with a reset instead of an orderly end; neither end then lingers
+    // in the system after the close.
     void reset();
+    // Sends the end of the stream but keeps the socket.
+    void end_sending();
 
 private:
     explicit RawPeer(int socket) : socket_(socket) {}
