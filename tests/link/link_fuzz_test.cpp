@@ -333,7 +333,7 @@ constexpr uint8_t kFinished = 3;
 constexpr uint8_t kPeerOfferArrived = 4;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kHostileFrames = 25000;  // each frame costs far more under the sanitizers
+constexpr uint64_t kHostileFrames = 50000;  // each frame costs far more under the sanitizers
 #else
 constexpr uint64_t kHostileFrames = 100000;
 #endif
