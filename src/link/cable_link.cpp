@@ -193,7 +193,7 @@ void host_link(CableLinkOwner& owner, uint16_t port, bool loopback_only) {
         return;
     }
     link->listen_socket = net::open_tcp_socket();
-    if (link->listen_socket == net::kInvalidSocket || !net::set_exclusive_address_use(link->listen_socket) ||
+    if (link->listen_socket == net::kInvalidSocket || !net::set_address_reuse(link->listen_socket) ||
         !net::set_non_blocking(link->listen_socket)) {
         fail_link(*link, kCreateText);
         return;

@@ -20,10 +20,34 @@ bool header_is_compatible(const LinkFrame& frame) {
            frame.type() <= kLinkKeepAlive;
 }
 
-void forget_peer_offer(CableLink& link) {
-    link.peer_offer_id = 0;
+bool is_agreement_frame(const LinkFrame& frame) {
+    return frame.type() == kLinkAccept || frame.type() == kLinkConfirm;
+}
+
+// Accept and confirm name one pair of offers. Once either offer changes,
+// neither side's accept or confirm counts any more, and those of this side
+// still waiting in the queue are taken back (a frame already on its way
+// stays, or the peer would read half a frame).
+void restart_agreement(CableLink& link) {
+    link.accept_queued = false;
+    link.confirm_queued = false;
+    link.own_confirm_sent = false;
     link.peer_accepted = false;
     link.peer_confirmed = false;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < link.queue_count; ++i) {
+        const LinkFrame& frame = link.send_queue[(link.queue_front + i) % kLinkSendQueueCapacity];
+        if ((i == 0 && link.sent_count > 0) || !is_agreement_frame(frame)) {
+            link.send_queue[(link.queue_front + kept) % kLinkSendQueueCapacity] = frame;
+            ++kept;
+        }
+    }
+    link.queue_count = kept;
+}
+
+void forget_peer_offer(CableLink& link) {
+    link.peer_offer_id = 0;
+    restart_agreement(link);
 }
 
 void handle_offer(CableLink& link, const LinkFrame& frame) {
@@ -38,14 +62,17 @@ void handle_offer(CableLink& link, const LinkFrame& frame) {
     }
     link.peer_offer = offer;
     link.peer_offer_id = frame.offer_id();
-    link.peer_accepted = false;
-    link.peer_confirmed = false;
+    restart_agreement(link);
+}
+
+bool is_live_pair(const CableLink& link, uint32_t peer_offer_id, uint32_t own_offer_id) {
+    return link.peer_offer_id != 0 && peer_offer_id == link.peer_offer_id && link.own_offer_id != 0 &&
+           own_offer_id == link.own_offer_id && !link.own_offer_withdrawn;
 }
 
 // Accept and Confirm name both live offers; anything else is stale.
 bool refers_to_live_offers(const CableLink& link, const LinkFrame& frame) {
-    return link.peer_offer_id != 0 && frame.offer_id() == link.peer_offer_id && link.own_offer_id != 0 &&
-           frame.peer_offer_id() == link.own_offer_id && !link.own_offer_withdrawn;
+    return is_live_pair(link, frame.offer_id(), frame.peer_offer_id());
 }
 
 void handle_confirm(CableLink& link, const LinkFrame& frame, LinkRecord& record) {
@@ -167,33 +194,33 @@ void handle_link_frame(CableLink& link, LinkRecord& record) {
 
 void sync_link_offers(CableLink& link, LinkRecord& record) {
     if (record.offering != 0 && record.offer_generation != link.generation_seen) {
+        restart_agreement(link);
         if (!link.own_offer_withdrawn) {
             queue_link_frame(link, kLinkWithdraw, link.own_offer_id, 0, nullptr);
         }
         ++link.offer_id_counter;
         link.generation_seen = record.offer_generation;
         link.own_offer_id = link.offer_id_counter;
-        link.accept_queued = false;
-        link.confirm_queued = false;
-        link.own_confirm_sent = false;
-        link.peer_accepted = false;
-        link.peer_confirmed = false;
         link.own_offer_withdrawn = false;
         queue_link_frame(link, kLinkOffer, link.own_offer_id, 0, &record.own_offer);
     }
     if (record.offering == 0 && !link.own_offer_withdrawn) {
+        restart_agreement(link);
         queue_link_frame(link, kLinkWithdraw, link.own_offer_id, 0, nullptr);
         link.own_offer_withdrawn = true;
     }
     if (link.state == kLinkFailed) {
         return;  // the queue overflowed: nothing more is applied
     }
-    // A finished trade keeps the offer that was accepted.
-    if (!(record.offering != 0 && record.trade_done != 0)) {
-        record.peer_offer_present = link.peer_offer_id != 0 ? 1 : 0;
-        record.peer_accepted = link.peer_accepted ? 1 : 0;
-        record.peer_offer = link.peer_offer;
+    // A finished trade keeps the offer that was accepted, also once the game
+    // stopped offering, until the game posts again; and nothing more is
+    // accepted for it.
+    if (record.trade_done != 0) {
+        return;
     }
+    record.peer_offer_present = link.peer_offer_id != 0 ? 1 : 0;
+    record.peer_accepted = link.peer_accepted ? 1 : 0;
+    record.peer_offer = link.peer_offer;
     if (record.offering == 0 || record.cancelled != 0 || link.peer_offer_id == 0) {
         return;
     }
@@ -217,7 +244,9 @@ void sync_link_offers(CableLink& link, LinkRecord& record) {
 }
 
 void on_link_frame_sent(CableLink& link, const LinkFrame& frame, LinkRecord& record) {
-    if (frame.type() == kLinkConfirm && frame.offer_id() == link.own_offer_id) {
+    // Only the confirm of the pair now on the table counts.
+    if (frame.type() == kLinkConfirm && link.confirm_queued &&
+        is_live_pair(link, frame.peer_offer_id(), frame.offer_id())) {
         link.own_confirm_sent = true;
         if (link.peer_confirmed && record.local_accepted == 1) {
             record.trade_done = 1;

@@ -49,9 +49,9 @@ void close_socket(SocketHandle& socket) {
     }
 }
 
-bool set_exclusive_address_use(SocketHandle socket) {
-    const int off = 0;
-    return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off) == 0;
+bool set_address_reuse(SocketHandle socket) {
+    const int on = 1;
+    return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
 }
 
 bool set_non_blocking(SocketHandle socket) {

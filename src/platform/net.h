@@ -22,10 +22,10 @@ SocketHandle open_tcp_socket();
 // Closes the socket if open and marks it closed.
 void close_socket(SocketHandle& socket);
 
-// Refuses to share the address with any other socket: the address-reuse
-// option is switched off explicitly (and port reuse is never set), so a bind
-// fails while another socket holds the port.
-bool set_exclusive_address_use(SocketHandle socket);
+// Lets a listener bind its port at once while connections of an earlier one
+// on that port are still closing. A port that a live listener holds is still
+// refused (port reuse is never set), so a second host fails as it should.
+bool set_address_reuse(SocketHandle socket);
 bool set_non_blocking(SocketHandle socket);
 bool set_no_delay(SocketHandle socket);
 

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "link/cable_link.h"
+#include "link/cable_link_state.h"
 #include "link/link_protocol.h"
 #include "support/link_peer.h"
 
@@ -198,6 +200,67 @@ TEST(CableLink, AfterAFailureHostAndJoinWorkAtOnce) {
     ASSERT_TRUE(pair.connect());
 }
 
+using HostWithRawPeer = test::HostedLinkWithRawPeer;
+
+// The real port, so that the ends of earlier connections on it are really
+// there when the next host binds it. No other test hosts on it.
+TEST(CableLink, HostingAgainOnThePortWorksAtOnceAfterEveryClose) {
+    struct Case {
+        const char* name;
+        std::function<void(HostWithRawPeer&)> close;
+    };
+    const auto until_failed = [](HostWithRawPeer& host) {
+        ASSERT_TRUE(pump_until(host.step(), [&] { return link_state(host.link) == kLinkFailed; }));
+    };
+    const Case cases[] = {
+        {"disconnect", [](HostWithRawPeer& host) { reset_cable_link(host.link); }},
+        {"game stopped", [](HostWithRawPeer& host) { release_cable_link(host.link); }},
+        {"protocol failure",
+         [&](HostWithRawPeer& host) {
+             host.peer.send_frame(test::frame_of(kLinkHello));
+             until_failed(host);
+         }},
+        {"time-out",
+         [&](HostWithRawPeer& host) {
+             host.clock.advance_ns(15'000'000'001);
+             until_failed(host);
+         }},
+        {"peer closed",
+         [&](HostWithRawPeer& host) {
+             host.peer.close();
+             until_failed(host);
+         }},
+        {"peer reset",
+         [&](HostWithRawPeer& host) {
+             host.peer.reset();
+             until_failed(host);
+         }},
+    };
+    for (const Case& c : cases) {
+        HostWithRawPeer host;
+        ASSERT_TRUE(host.open(kCableLinkPort)) << c.name;
+        c.close(host);
+        if (host.peer.valid()) {  // the peer answers the close, so the link's end lingers
+            EXPECT_TRUE(host.peer.closed_by_other_end(host.step())) << c.name;
+            host.peer.close();
+        }
+        ASSERT_TRUE(host.open(kCableLinkPort)) << c.name << ": " << link_error_text(host.link);
+    }
+    // A live listener still holds the port against a second host.
+    HostWithRawPeer first;
+    ASSERT_TRUE(first.open(kCableLinkPort)) << link_error_text(first.link);
+    reset_cable_link(first.link);
+    ASSERT_TRUE(first.peer.closed_by_other_end([] {}));
+    host_link(first.link, kCableLinkPort, true);
+    ASSERT_EQ(link_state(first.link), kLinkListening) << link_error_text(first.link);
+    for (bool loopback_only : {true, false}) {
+        CableLinkOwner second = make_cable_link();
+        host_link(second, kCableLinkPort, loopback_only);
+        EXPECT_EQ(link_state(second), kLinkFailed) << loopback_only;
+        EXPECT_EQ(link_error_text(second), "Could not create the connection. The port may be in use.");
+    }
+}
+
 TEST(CableLink, PeerThatNeverSaysHelloIsDroppedAfterTenSeconds) {
     ManualClock clock;
     CableLinkOwner link = make_cable_link();
@@ -242,8 +305,6 @@ TEST(CableLink, JoinedHostThatNeverSaysHelloTimesOut) {
     EXPECT_EQ(link_error_text(link), kTimedOutText);
 }
 
-using HostWithRawPeer = test::HostedLinkWithRawPeer;
-
 TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
     HostWithRawPeer host;
     ASSERT_TRUE(host.open());
@@ -258,6 +319,33 @@ TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
         EXPECT_TRUE(host.peer.drain(host.step(), 3).empty());  // answered: nothing more is due
     }
     EXPECT_EQ(link_state(host.link), kLinkConnected);
+}
+
+// A keep-alive is due only when nothing waits to go out: a peer that talks
+// but never reads must not make the link pile them up.
+TEST(CableLink, KeepAliveOnlyWhenNothingWaitsToGoOut) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open(0, 1));
+    int blocked_updates = 0;
+    for (int i = 0; i < 200000 && blocked_updates < 40; ++i) {
+        host.clock.advance_ns(2'100'000'000);
+        ASSERT_TRUE(host.peer.send_frame(test::frame_of(kLinkKeepAlive)));
+        host.step()();
+        ASSERT_EQ(link_state(host.link), kLinkConnected) << i << ": " << link_error_text(host.link);
+        ASSERT_LE(host.link->queue_count, 1u) << i;
+        blocked_updates += host.link->queue_count == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(blocked_updates, 40);  // the line really was full
+}
+
+// One peer only: once a peer is taken, nobody else can connect.
+TEST(CableLink, NoSecondPeerOnceOneIsTaken) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.connect_peer());
+    LinkFrame hello{};
+    ASSERT_TRUE(host.peer.receive_frame(hello, host.step()));
+    EXPECT_FALSE(RawPeer::connect_to(link_port(host.link)).valid());
+    EXPECT_EQ(link_state(host.link), kLinkConnecting);
 }
 
 TEST(CableLink, SilentPeerIsDroppedFifteenSecondsAfterItsLastFrame) {

@@ -1,15 +1,25 @@
 // Random and mutated frames, seeded and bounded: whatever arrives, the link
 // either applies it within the rules or fails cleanly, and a failed link
-// leaves the record alone.
+// leaves the record alone. A failure names its seed; PELLORAN_FUZZ_SEED
+// reruns it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/dispatch.h"
+#include "engine/game_variables.h"
 #include "link/cable_link_state.h"
 #include "link/link_protocol.h"
+#include "services/heap.h"
+#include "services/keypad.h"
+#include "support/guest_builder.h"
 #include "support/link_peer.h"
 
 namespace pn {
@@ -53,6 +63,14 @@ public:
         return offer;
     }
 
+    TradeOffer offer_of_nothing_or_valid() {
+        TradeOffer payload = offer();
+        if (!is_valid_trade_offer(payload)) {
+            payload.song_index = kNoSongOffered;
+        }
+        return payload;
+    }
+
     // Ids that matter to the link most of the time, anything now and then.
     uint32_t id(const CableLink* link) {
         switch (below(6)) {
@@ -69,33 +87,70 @@ public:
         }
     }
 
-    // What a peer that keeps the rules might send next.
-    LinkFrame fair_frame(const CableLink& link) {
+    // A burst of frames is built before the link reads any of them, from
+    // what the link showed before the burst and what the burst itself
+    // changed: an offer withdrawn and a new one made in the same burst are
+    // then accepted and confirmed on the strength of the link's earlier
+    // accept, as a peer racing ahead would do.
+    void start_burst(const CableLink& link) {
+        view_.peer_offer_id = link.peer_offer_id;
+        view_.own_offer_id = link.own_offer_id;
+        view_.accept_queued = link.accept_queued;
+        view_.peer_accepted = link.peer_accepted;
+    }
+
+    // Frames of a move that the next calls of fair_frame still owe.
+    bool owes_frames() const { return !owed_.empty(); }
+
+    // What a peer that keeps to the form might send next; now and then it
+    // moves on to a new offer and at once accepts and confirms it.
+    LinkFrame fair_frame(uint32_t move_on_percent) {
+        if (!owed_.empty()) {
+            const LinkFrame next = owed_.front();
+            owed_.erase(owed_.begin());
+            return next;
+        }
+        if (view_.peer_offer_id != 0 && chance(move_on_percent)) {
+            const uint32_t withdrawn = view_.peer_offer_id;
+            const TradeOffer payload = offer_of_nothing_or_valid();
+            view_.peer_offer_id = ++fair_offer_id_;
+            owed_.push_back(build_link_frame(kLinkOffer, view_.peer_offer_id, 0, &payload));
+            owed_.push_back(build_link_frame(kLinkAccept, view_.peer_offer_id, view_.own_offer_id, nullptr));
+            if (view_.accept_queued) {
+                owed_.push_back(build_link_frame(kLinkConfirm, view_.peer_offer_id, view_.own_offer_id, nullptr));
+            }
+            view_.peer_accepted = true;
+            return build_link_frame(kLinkWithdraw, withdrawn, 0, nullptr);
+        }
         switch (below(5)) {
         case 0:
-            if (link.peer_offer_id == 0) {
-                TradeOffer payload = offer();
-                if (!is_valid_trade_offer(payload)) {
-                    payload.song_index = kNoSongOffered;
-                }
-                return build_link_frame(kLinkOffer, ++fair_offer_id_, 0, &payload);
+            if (view_.peer_offer_id == 0) {
+                const TradeOffer payload = offer_of_nothing_or_valid();
+                view_.peer_offer_id = ++fair_offer_id_;
+                view_.peer_accepted = false;
+                return build_link_frame(kLinkOffer, view_.peer_offer_id, 0, &payload);
             }
-            return build_link_frame(kLinkKeepAlive, 0, 0, nullptr);
+            break;
         case 1:
-            return build_link_frame(kLinkAccept, link.peer_offer_id, link.own_offer_id, nullptr);
+            view_.peer_accepted = view_.peer_offer_id != 0;
+            return build_link_frame(kLinkAccept, view_.peer_offer_id, view_.own_offer_id, nullptr);
         case 2:
-            if (link.accept_queued && link.peer_accepted) {
-                return build_link_frame(kLinkConfirm, link.peer_offer_id, link.own_offer_id, nullptr);
+            if (view_.accept_queued && view_.peer_accepted) {
+                return build_link_frame(kLinkConfirm, view_.peer_offer_id, view_.own_offer_id, nullptr);
             }
-            return build_link_frame(kLinkKeepAlive, 0, 0, nullptr);
+            break;
         case 3:
             if (chance(20)) {
-                return build_link_frame(kLinkWithdraw, link.peer_offer_id, 0, nullptr);
+                const uint32_t withdrawn = view_.peer_offer_id;
+                view_.peer_offer_id = 0;
+                view_.peer_accepted = false;
+                return build_link_frame(kLinkWithdraw, withdrawn, 0, nullptr);
             }
-            return build_link_frame(kLinkKeepAlive, 0, 0, nullptr);
+            break;
         default:
-            return build_link_frame(kLinkKeepAlive, 0, 0, nullptr);
+            break;
         }
+        return build_link_frame(kLinkKeepAlive, 0, 0, nullptr);
     }
 
     LinkFrame frame(const CableLink* link) {
@@ -123,7 +178,18 @@ public:
 private:
     std::mt19937 rng_;
     uint32_t fair_offer_id_ = 0;
+    std::vector<LinkFrame> owed_;
+    struct {
+        uint32_t peer_offer_id, own_offer_id;
+        bool accept_queued, peer_accepted;
+    } view_{};
 };
+
+// A fixed seed, or the one given in PELLORAN_FUZZ_SEED to rerun a failure.
+uint32_t fuzz_seed(uint32_t fixed) {
+    const char* text = std::getenv("PELLORAN_FUZZ_SEED");
+    return text != nullptr && *text != '\0' ? uint32_t(std::strtoul(text, nullptr, 0)) : fixed;
+}
 
 bool is_protocol_text(const std::string& text) {
     return text == kLinkIncompatibleText || text == kLinkInvalidDataText;
@@ -174,7 +240,9 @@ void expect_link_invariants(const CableLink& link, const LinkRecord& record) {
 }
 
 TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
-    FrameSource source(0x5EED1);
+    const uint32_t seed = fuzz_seed(0x5EED1);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "; rerun with PELLORAN_FUZZ_SEED=" + std::to_string(seed));
+    FrameSource source(seed);
     int applied = 0;
     int trades_done = 0;
     int failed_sessions = 0;
@@ -221,8 +289,9 @@ TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
                 const LinkRecord before = record;
                 const LinkState state_before = link.state;
                 const std::string text_before = link.error_text;
+                source.start_burst(link);
                 link.receive_buffer =
-                    (source.chance(hostile_percent) ? source.frame(&link) : source.fair_frame(link)).bytes;
+                    (source.chance(hostile_percent) ? source.frame(&link) : source.fair_frame(0)).bytes;
                 handle_link_frame(link, record);
                 expect_frame_changed_only_the_allowed(before, record);
                 if (state_before == kLinkFailed) {
@@ -248,46 +317,260 @@ TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
     EXPECT_GT(failed_sessions, 0);
 }
 
-TEST(LinkFuzz, RandomByteStreamsOverLoopback) {
-    FrameSource source(0xC0FFEE);
-    int connected_at_end = 0;
-    for (int session = 0; session < 40; ++session) {
-        HostedLinkWithRawPeer host;
-        const bool handshake = source.chance(80);
-        ASSERT_TRUE(handshake ? host.open() : host.connect_peer()) << session;
-        post(host.record, test::sample_offer(uint8_t(source.below(10))));
+constexpr uint32_t kPost = 0x80C7024;
+constexpr uint32_t kStop = 0x80C70AC;
+constexpr uint32_t kPoll = 0x80C70B8;
+constexpr uint32_t kTradeState = 0x20046B1;
+constexpr uint32_t kAcceptance = 0x20046B2;
+constexpr uint32_t kResult = 0x20046B3;
+constexpr uint32_t kSong = 0x20046A0;
+constexpr uint32_t kCurrent = 0x3003D30;
+constexpr uint32_t kStore = 0x2010000;
+constexpr uint32_t kStoreBytes = 11220;
+constexpr uint32_t kReceivedMarks = 11020;
+constexpr uint32_t kReceivedFlag = 645;
+constexpr uint8_t kFinished = 3;
+constexpr uint8_t kPeerOfferArrived = 4;
 
-        std::vector<uint8_t> stream;
-        for (uint32_t frames = 1 + source.below(12); frames > 0; --frames) {
-            const LinkFrame frame = source.frame(nullptr);
-            stream.insert(stream.end(), frame.bytes.begin(), frame.bytes.end());
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kHostileFrames = 50000;  // each frame costs far more under the sanitizers
+#else
+constexpr uint64_t kHostileFrames = 100000;
+#endif
+
+size_t open_descriptors() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// The game's side: the trading menu's routines on one machine that lives
+// through every connection, its current record, store and save.
+struct TradingGame {
+    std::unique_ptr<MachineCore> core;
+
+    struct Snapshot {
+        std::vector<uint8_t> current, store, save;
+        uint8_t song;
+        bool received;
+    };
+
+    explicit TradingGame(const std::vector<uint8_t>& rom) : core(test::make_hardware_core(rom)) {
+        init_heap(*core);
+        write_pointer_register(*core, 0, kStore);
+        test::GuestWriter w(*core);
+        w.put8(kSong, 4);
+        for (uint32_t i = 0; i < 128; ++i) w.put8(kCurrent + i, uint8_t(i >= 17 ? (i * 7) % 80 : 1));
+        w.put8(kCurrent, 2).put8(kCurrent + 2, 3);
+        for (uint32_t i = 0; i < 64; ++i) core->save_ram[i * 257 % kSaveRamSize] = uint8_t(i + 1);
+    }
+    void call(uint32_t routine) {
+        int32_t bytes = 0;
+        ASSERT_EQ(dispatch_script_routine(*core, routine, 0, bytes), kDone) << std::hex << routine;
+    }
+    uint8_t byte(uint32_t address) const { return core->read8(address); }
+    Snapshot snapshot() const {
+        const uint8_t* current = core->iwram + (kCurrent & 0x7FFF);
+        const uint8_t* store = core->ewram + (kStore & 0x3FFFF);
+        return {{current, current + 128},
+                {store, store + kStoreBytes},
+                {core->save_ram, core->save_ram + kSaveRamSize},
+                byte(kSong),
+                read_flag(*core, kReceivedFlag)};
+    }
+};
+
+// Frames of the link's own output, as the peer reads them.
+struct SentByLink {
+    std::vector<uint8_t> bytes;
+    bool confirmed(uint32_t own_id, uint32_t peer_id) const {
+        for (size_t at = 0; at + kLinkFrameSize <= bytes.size(); at += kLinkFrameSize) {
+            LinkFrame frame;
+            std::memcpy(frame.bytes.data(), bytes.data() + at, kLinkFrameSize);
+            if (frame.type() == kLinkConfirm && frame.offer_id() == own_id && frame.peer_offer_id() == peer_id) {
+                return true;
+            }
         }
-        if (source.chance(25)) {  // a few stray bytes shift every later frame
-            stream.insert(stream.begin() + source.below(uint32_t(stream.size())), uint8_t(source.below(256)));
+        return false;
+    }
+};
+
+// The frames the peer sent, in the order the link reads them.
+struct SentByPeer {
+    std::vector<uint8_t> bytes;
+    bool aligned = true;  // no stray byte has shifted the frame boundaries
+
+    // Whether the peer confirmed this side's offer `own_id` for its own offer
+    // `peer_id` while that offer, with exactly this content, was live.
+    bool confirmed(uint32_t peer_id, uint32_t own_id, const TradeOffer& offer) const {
+        bool live = false;
+        for (size_t at = 0; at + kLinkFrameSize <= bytes.size(); at += kLinkFrameSize) {
+            LinkFrame frame;
+            std::memcpy(frame.bytes.data(), bytes.data() + at, kLinkFrameSize);
+            if (std::memcmp(frame.bytes.data(), kLinkMagic, 4) != 0 || frame.bytes[4] != kLinkProtocolVersion ||
+                frame.bytes[6] != 0 || frame.bytes[7] != 0 || frame.offer_id() != peer_id) {
+                continue;
+            }
+            const TradeOffer payload = frame.payload_offer();
+            if (frame.type() == kLinkOffer) {
+                live = std::memcmp(&payload, &offer, sizeof offer) == 0;
+            } else if (frame.type() == kLinkWithdraw) {
+                live = false;
+            } else if (frame.type() == kLinkConfirm && live && frame.peer_offer_id() == own_id) {
+                return true;
+            }
         }
-        size_t at = 0;
-        while (at < stream.size() && link_state(host.link) != kLinkFailed) {
-            const size_t chunk = std::min<size_t>(stream.size() - at, 1 + source.below(400));
-            host.peer.send_bytes(std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(at + chunk)));
-            at += chunk;
-            host.step()();
-            host.record.local_accepted = uint8_t(source.chance(50));
-        }
-        if (source.chance(30)) {
-            host.peer.close();
-        }
-        for (int i = 0; i < 5; ++i) {
-            host.step()();
+        return false;
+    }
+};
+
+// A hostile peer on the loopback against the link and the trading menu
+// together: bursts of fair frames, mutated frames, noise and stray bytes,
+// closes and resets, silence. Whatever arrives, nothing crashes, no socket is
+// left open, the save is never touched, and the game's record changes only
+// by a trade the player accepted, into exactly the offer the player saw.
+TEST(LinkFuzz, HostilePeerAgainstTheLinkAndTheTradingMenu) {
+    const uint32_t seed = fuzz_seed(0xC0FFEE);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "; rerun with PELLORAN_FUZZ_SEED=" + std::to_string(seed));
+    FrameSource source(seed);
+    test::RomBuilder rom;
+    TradingGame game(rom.bytes());
+    const size_t descriptors = open_descriptors();
+    uint64_t frames = 0;
+    int trades = 0, connected_at_end = 0, failed = 0;
+
+    for (int session = 0; frames < kHostileFrames; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        const uint32_t hostile_percent = std::array<uint32_t, 4>{0, 1, 5, 25}[session % 4];
+        test::HostedLinkWithRawPeer host;
+        ASSERT_TRUE(source.chance(90) ? host.open() : host.connect_peer());
+        CableLink& link = *host.link;
+        game.core->link_record = &host.record;
+        SentByLink sent;
+        SentByPeer peer_sent;
+
+        TradingGame::Snapshot before{};
+        TradeOffer shown{};
+        uint32_t shown_ids[2] = {0, 0};  // own, peer
+        bool accepted = false;
+        bool trading = false;
+        int failed_frames = 0;
+        for (int console_frame = 0; console_frame < 500; ++console_frame) {
+            if (!trading) {  // a new trade: a record or nothing on offer
+                game.core->write8(kTradeState, uint8_t(source.chance(20) ? 1 : 0));
+                game.call(kPost);
+                before = game.snapshot();
+                accepted = false;
+                trading = true;
+            }
+            std::vector<uint8_t> bytes;
+            source.start_burst(link);
+            for (uint32_t burst = 1 + source.below(4); burst > 0 || source.owes_frames(); ++frames) {
+                burst -= burst > 0 ? 1 : 0;
+                const LinkFrame frame =
+                    source.chance(hostile_percent) ? source.frame(&link) : source.fair_frame(3);
+                bytes.insert(bytes.end(), frame.bytes.begin(), frame.bytes.end());
+            }
+            if (hostile_percent > 0 && source.chance(hostile_percent / 5)) {
+                bytes.insert(bytes.begin() + source.below(uint32_t(bytes.size())), 1 + source.below(8),
+                             uint8_t(source.below(256)));
+                peer_sent.aligned = false;
+            }
+            if (host.peer.send_bytes(bytes)) {
+                peer_sent.bytes.insert(peer_sent.bytes.end(), bytes.begin(), bytes.end());
+            }
+            if (source.chance(1)) {
+                host.clock.advance_ns(2'000'000'000 + int64_t(source.below(4'000'000)) * 1000);
+            }
+            const bool press_b = source.chance(1);
+            const uint32_t ending = source.below(1000);
+            if (ending == 0) {
+                host.peer.end_sending();
+            } else if (ending == 1) {
+                host.peer.reset();
+            }
+
+            // Done only on the pair this side accepted, confirmed by both.
+            const auto update = [&] {
+                const bool done_before = host.record.trade_done != 0;
+                update_link(host.link, host.record);
+                if (!done_before && host.record.trade_done != 0) {
+                    ASSERT_TRUE(accepted);
+                    ASSERT_EQ(std::memcmp(&host.record.peer_offer, &shown, sizeof shown), 0);
+                    ASSERT_TRUE(!peer_sent.aligned || peer_sent.confirmed(shown_ids[1], shown_ids[0], shown));
+                }
+            };
+            ASSERT_NO_FATAL_FAILURE(update());
+            if (press_b) game.core->write16(kKeysPressed, 1u << 1);
+            if (source.chance(1)) game.call(kStop);
+            const bool accepted_before = host.record.local_accepted != 0;
+            game.call(kPoll);
+            game.core->write16(kKeysPressed, 0);
+            if (!accepted_before && host.record.local_accepted != 0) {
+                shown = host.record.peer_offer;  // what this side accepted
+                shown_ids[0] = link.own_offer_id;
+                shown_ids[1] = link.peer_offer_id;
+                accepted = true;
+            }
+            if (game.byte(kTradeState) == kPeerOfferArrived && source.chance(30)) {
+                game.core->write8(kAcceptance, 1);  // the player accepts what the menu shows
+            }
+            ASSERT_NO_FATAL_FAILURE(update());
+            if (host.peer.valid()) {
+                const std::vector<uint8_t> arrived = host.peer.read_available();
+                sent.bytes.insert(sent.bytes.end(), arrived.begin(), arrived.end());
+            }
+
+            const LinkState state = link_state(host.link);
+            ASSERT_TRUE(state == kLinkConnected || state == kLinkConnecting || state == kLinkFailed);
+            if (host.record.peer_offer_present != 0) {
+                ASSERT_TRUE(is_valid_trade_offer(host.record.peer_offer));
+            }
+            const bool finished = game.byte(kTradeState) == kFinished;
+            if (finished || state == kLinkFailed || console_frame == 499) {
+                const TradingGame::Snapshot after = game.snapshot();
+                ASSERT_EQ(after.save, before.save);
+                if (finished && game.byte(kResult) == 1) {
+                    ++trades;
+                    ASSERT_TRUE(accepted);
+                    ASSERT_TRUE(sent.confirmed(shown_ids[0], shown_ids[1]));
+                    TradingGame::Snapshot expected = before;
+                    if (shown.song_index != kNoSongOffered) {
+                        expected.current.assign(shown.record, shown.record + 128);
+                        expected.current[0] = 3;
+                        expected.store[kReceivedMarks + shown.song_index] = 1;
+                        expected.song = shown.song_index;
+                        expected.received = true;
+                    }
+                    ASSERT_EQ(after.current, expected.current);
+                    ASSERT_EQ(after.store, expected.store);
+                    ASSERT_EQ(after.song, expected.song);
+                    ASSERT_EQ(after.received, expected.received);
+                } else {
+                    ASSERT_EQ(after.current, before.current);
+                    ASSERT_EQ(after.store, before.store);
+                    ASSERT_EQ(after.song, before.song);
+                    ASSERT_EQ(after.received, before.received);
+                }
+                trading = !finished;
+                // A failed link gets a few more polls: a trade agreed just
+                // before still settles, anything else finishes as cancelled.
+                failed_frames += state == kLinkFailed ? 1 : 0;
+                if ((state == kLinkFailed && (finished || failed_frames > 3)) || (finished && source.chance(30))) {
+                    break;
+                }
+            }
         }
 
         const LinkState state = link_state(host.link);
-        ASSERT_TRUE(state == kLinkConnected || state == kLinkConnecting || state == kLinkFailed) << session;
-        if (host.record.peer_offer_present != 0) {
-            ASSERT_TRUE(is_valid_trade_offer(host.record.peer_offer)) << session;
-        }
         if (state == kLinkFailed) {
+            ++failed;
             const std::string text = link_error_text(host.link);
-            ASSERT_TRUE(is_protocol_text(text) || text == "Connection lost.") << text;
+            ASSERT_TRUE(is_protocol_text(text) || text == "Connection lost." || text == "Connection timed out.")
+                << text;
             ASSERT_EQ(host.record.connected, 0);
             const LinkRecord after = host.record;
             host.step()();
@@ -295,7 +578,16 @@ TEST(LinkFuzz, RandomByteStreamsOverLoopback) {
         } else {
             connected_at_end += state == kLinkConnected ? 1 : 0;
         }
+        game.core->link_record = nullptr;
+        // Whichever end closed first, the reset leaves nothing of the
+        // connection lingering in the system.
+        host.link.reset();
+        host.peer.reset();
+        ASSERT_EQ(open_descriptors(), descriptors);
     }
+    // The peer reached deep into the exchange, not only its failures.
+    EXPECT_GT(trades, 0);
+    EXPECT_GT(failed, 0);
     EXPECT_GT(connected_at_end, 0);
 }
 

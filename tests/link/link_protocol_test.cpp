@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "link/cable_link_state.h"
@@ -48,6 +50,28 @@ void post(LinkRecord& record, const TradeOffer& offer) {
     record.own_offer = offer;
 }
 
+bool has_agreement_frame(const CableLink& link) {
+    for (const LinkFrame& frame : queued(link)) {
+        if (frame.type() == kLinkAccept || frame.type() == kLinkConfirm) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Connected, a live own offer (sent) and the peer's offer 7.
+void open_with_live_offers(CableLink& link, LinkRecord& record, const TradeOffer& peer) {
+    if (link.state != kLinkConnected) {
+        link.state = kLinkConnecting;
+        deliver(link, frame_of(kLinkHello), record);
+    }
+    post(record, sample_offer(2));
+    sync_link_offers(link, record);
+    send_front(link, record);
+    deliver(link, frame_of(kLinkOffer, 7, 0, &peer), record);
+    ASSERT_EQ(link.peer_offer_id, 7u);
+}
+
 class LinkProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,13 +85,7 @@ protected:
         EXPECT_EQ(link.queue_count, 0u);
     }
     // A live own offer (sent) and a live peer offer.
-    void live_offers() {
-        post(record, sample_offer(2));
-        sync_link_offers(link, record);
-        send_front(link, record);
-        deliver(link, frame_of(kLinkOffer, 7, 0, &peer), record);
-        ASSERT_EQ(link.peer_offer_id, 7u);
-    }
+    void live_offers() { open_with_live_offers(link, record, peer); }
 
     CableLink link;
     LinkRecord record{};
@@ -346,6 +364,115 @@ TEST_F(LinkProtocol, FinishedTradeKeepsTheAcceptedOffer) {
     sync_link_offers(link, record);
     EXPECT_EQ(record.peer_offer_present, 1);
     EXPECT_EQ(std::memcmp(&record.peer_offer, &other, sizeof other), 0);
+}
+
+// Accept and confirm are about one pair of offers: whichever offer changes,
+// neither side's accept or confirm counts any more, and this side's still
+// in the queue are taken back. A confirm half sent goes out whole but no
+// longer counts.
+TEST(LinkAgreement, AnyChangeOfEitherOfferTakesBackAcceptAndConfirm) {
+    const TradeOffer peer = sample_offer(4, 9);
+    const TradeOffer other = nothing_offered();
+    struct Case {
+        const char* name;
+        std::function<void(CableLink&, LinkRecord&)> change;
+    };
+    const Case cases[] = {
+        {"peer withdraws", [](CableLink& link, LinkRecord& record) { deliver(link, frame_of(kLinkWithdraw, 7), record); }},
+        {"peer offers anew",
+         [&](CableLink& link, LinkRecord& record) {
+             deliver(link, frame_of(kLinkWithdraw, 7), record);
+             deliver(link, frame_of(kLinkOffer, 8, 0, &other), record);
+         }},
+        {"new own offer",
+         [](CableLink& link, LinkRecord& record) {
+             post(record, sample_offer(6));
+             sync_link_offers(link, record);
+         }},
+        {"own offer stopped",
+         [](CableLink& link, LinkRecord& record) {
+             record.offering = 0;
+             sync_link_offers(link, record);
+         }},
+    };
+    enum Sent { kNothingSent, kConfirmHalfSent, kConfirmSent };
+    for (const Case& c : cases) {
+        for (Sent sent : {kNothingSent, kConfirmHalfSent, kConfirmSent}) {
+            const bool confirm_half_sent = sent == kConfirmHalfSent;
+            SCOPED_TRACE(std::string(c.name) + ", sent " + std::to_string(int(sent)));
+            CableLink link;
+            LinkRecord record{};
+            open_with_live_offers(link, record, peer);
+            record.local_accepted = 1;
+            deliver(link, frame_of(kLinkAccept, 7, link.own_offer_id), record);
+            sync_link_offers(link, record);
+            ASSERT_EQ(queued(link).size(), 2u);  // accept, confirm
+            if (sent != kNothingSent) {
+                send_front(link, record);
+            }
+            if (sent == kConfirmSent) {
+                send_front(link, record);
+                ASSERT_TRUE(link.own_confirm_sent);
+            }
+            if (confirm_half_sent) {
+                link.sent_count = 60;
+            }
+            c.change(link, record);
+            EXPECT_FALSE(link.accept_queued || link.confirm_queued || link.own_confirm_sent ||
+                         link.peer_accepted || link.peer_confirmed);
+            const std::vector<LinkFrame> left = queued(link);
+            if (confirm_half_sent) {
+                ASSERT_FALSE(left.empty());
+                EXPECT_EQ(left[0].type(), kLinkConfirm);
+                link.sent_count = 0;
+                send_front(link, record);
+                EXPECT_FALSE(link.own_confirm_sent);
+            }
+            EXPECT_FALSE(has_agreement_frame(link));
+
+            // Whatever the peer confirms now, this side is not done.
+            deliver(link, frame_of(kLinkAccept, link.peer_offer_id, link.own_offer_id), record);
+            deliver(link, frame_of(kLinkConfirm, link.peer_offer_id, link.own_offer_id), record);
+            while (link.queue_count > 0) {
+                send_front(link, record);
+            }
+            if (link.state == kLinkConnected) {
+                sync_link_offers(link, record);
+            }
+            EXPECT_EQ(record.trade_done, 0);
+        }
+    }
+}
+
+// Once done, the trade keeps the peer's offer that was confirmed, also after
+// the game stopped offering, and nothing is accepted for a later offer.
+TEST_F(LinkProtocol, FinishedTradeAcceptsNothingMoreAndKeepsItsOffer) {
+    live_offers();
+    record.local_accepted = 1;
+    deliver(link, frame_of(kLinkAccept, 7, link.own_offer_id), record);
+    sync_link_offers(link, record);
+    while (link.queue_count > 0) {
+        send_front(link, record);
+    }
+    deliver(link, frame_of(kLinkConfirm, 7, link.own_offer_id), record);
+    ASSERT_EQ(record.trade_done, 1);
+
+    const TradeOffer later = sample_offer(9, 30);
+    deliver(link, frame_of(kLinkWithdraw, 7), record);
+    deliver(link, frame_of(kLinkOffer, 8, 0, &later), record);
+    deliver(link, frame_of(kLinkAccept, 8, link.own_offer_id), record);
+    sync_link_offers(link, record);
+    EXPECT_EQ(link.queue_count, 0u);
+    EXPECT_EQ(record.cancelled, 0);
+
+    record.offering = 0;
+    for (int i = 0; i < 2; ++i) {
+        sync_link_offers(link, record);
+        EXPECT_EQ(record.trade_done, 1);
+        EXPECT_EQ(record.peer_offer_present, 1);
+        EXPECT_EQ(std::memcmp(&record.peer_offer, &peer, sizeof peer), 0);
+    }
+    EXPECT_FALSE(has_agreement_frame(link));
 }
 
 TEST_F(LinkProtocol, ThirtyThirdQueuedFrameFailsTheLink) {

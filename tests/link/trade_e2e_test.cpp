@@ -19,6 +19,7 @@ namespace pn {
 namespace {
 
 constexpr uint32_t kPost = 0x80C7024;
+constexpr uint32_t kStop = 0x80C70AC;
 constexpr uint32_t kPoll = 0x80C70B8;
 constexpr uint32_t kSaveRecord = 0x80C87C8;
 constexpr uint32_t kTradeState = 0x20046B1;
@@ -175,6 +176,99 @@ TEST_F(TradeEndToEnd, PeerDroppingMidTradeLeavesBothStoresAsTheyWere) {
     EXPECT_EQ(guest.store(), guest_store);
     EXPECT_EQ(host.core->read8(kSong), 4);
     EXPECT_EQ(guest.core->read8(kSong), 7);
+}
+
+// One side against a raw peer that plays the other PC frame by frame.
+class TradeAgainstRawPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_link(side.link, 0, true);
+        ASSERT_EQ(link_state(side.link), kLinkListening);
+        peer = test::RawPeer::connect_to(link_port(side.link));
+        ASSERT_TRUE(peer.valid());
+        LinkFrame hello{};
+        ASSERT_TRUE(receive(hello, kLinkHello));
+        ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkHello)));
+        ASSERT_TRUE(test::pump_until([&] { side.frame(0); }, [&] { return link_state(side.link) == kLinkConnected; }));
+    }
+    bool receive(LinkFrame& frame, LinkFrameType type) {
+        return peer.receive_frame(frame, [&] { side.frame(0); }) && frame.type() == type;
+    }
+    // Posts this side's offer and answers it with the peer's offer 40.
+    uint32_t exchange_offers(const TradeOffer& peer_offer) {
+        side.frame(kPost);
+        LinkFrame own{};
+        EXPECT_TRUE(receive(own, kLinkOffer));
+        EXPECT_TRUE(peer.send_frame(test::frame_of(kLinkOffer, 40, 0, &peer_offer)));
+        return own.offer_id();
+    }
+    // The player accepts offer 40, the peer accepts this side's, and this
+    // side's confirm goes out.
+    void accept_until_own_confirm(uint32_t own_id) {
+        ASSERT_TRUE(test::pump_until([&] { side.menu_frame(); }, [&] { return side.record.local_accepted == 1; }));
+        LinkFrame frame{};
+        ASSERT_TRUE(receive(frame, kLinkAccept));
+        ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkAccept, 40, own_id)));
+        ASSERT_TRUE(receive(frame, kLinkConfirm));
+        ASSERT_EQ(frame.offer_id(), own_id);
+        ASSERT_EQ(frame.peer_offer_id(), 40u);
+    }
+
+    test::RomBuilder rom;
+    test::ManualClock clock;
+    Side side{rom.bytes(), clock, 4, 3};
+    test::RawPeer peer;
+    const TradeOffer offer_a = test::sample_offer(5, 1);
+};
+
+TEST_F(TradeAgainstRawPeer, PeerChangingItsOfferAfterTheConfirmCancelsTheTrade) {
+    const std::vector<uint8_t> record = side.current(), store = side.store(), save = side.save_ram();
+    const uint32_t own_id = exchange_offers(offer_a);
+    accept_until_own_confirm(own_id);
+
+    // The peer swaps in another offer and at once accepts and confirms it.
+    const TradeOffer offer_b = test::sample_offer(8, 20);
+    std::vector<uint8_t> swap;
+    for (const LinkFrame& frame : {test::frame_of(kLinkWithdraw, 40), test::frame_of(kLinkOffer, 41, 0, &offer_b),
+                                   test::frame_of(kLinkAccept, 41, own_id), test::frame_of(kLinkConfirm, 41, own_id)}) {
+        swap.insert(swap.end(), frame.bytes.begin(), frame.bytes.end());
+    }
+    ASSERT_TRUE(peer.send_bytes(swap));
+    ASSERT_TRUE(test::pump_until([&] { side.menu_frame(); }, [&] { return side.core->read8(kTradeState) == 3; }));
+    EXPECT_EQ(side.core->read8(kResult), 2);
+    EXPECT_EQ(side.record.trade_done, 0);
+    EXPECT_EQ(side.current(), record);
+    EXPECT_EQ(side.store(), store);
+    EXPECT_EQ(side.save_ram(), save);
+    EXPECT_EQ(side.core->read8(kSong), 4);
+    EXPECT_FALSE(read_flag(*side.core, 645));
+}
+
+TEST_F(TradeAgainstRawPeer, StoppingAfterTheTradeIsDoneStillAppliesTheConfirmedOffer) {
+    const uint32_t own_id = exchange_offers(offer_a);
+    accept_until_own_confirm(own_id);
+    ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkConfirm, 40, own_id)));
+    ASSERT_TRUE(test::pump_until([&] { side.frame(0); }, [&] { return side.record.trade_done == 1; }));
+
+    // The script stops offering before its poll settles; meanwhile the peer
+    // moves on to another offer.
+    side.frame(kStop);
+    LinkFrame frame{};
+    ASSERT_TRUE(receive(frame, kLinkWithdraw));
+    const TradeOffer offer_c = test::sample_offer(8, 20);
+    ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkWithdraw, 40)));
+    ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkOffer, 41, 0, &offer_c)));
+    peer.drain([&] { side.frame(0); }, 5);
+    side.frame(kPoll);
+
+    EXPECT_EQ(side.core->read8(kTradeState), 3);
+    EXPECT_EQ(side.core->read8(kResult), 1);
+    std::vector<uint8_t> expected(offer_a.record, offer_a.record + 128);
+    expected[0] = 3;
+    EXPECT_EQ(side.current(), expected);
+    EXPECT_EQ(side.core->read8(kSong), offer_a.song_index);
+    EXPECT_EQ(side.core->read8(kStore + 11020 + offer_a.song_index), 1);
+    EXPECT_EQ(side.core->read8(kStore + 11020 + offer_c.song_index), 0);
 }
 
 }  // namespace

@@ -101,10 +101,13 @@ RawPeer::~RawPeer() {
     close();
 }
 
-RawPeer RawPeer::connect_to(uint16_t port) {
+RawPeer RawPeer::connect_to(uint16_t port, int receive_buffer) {
     const int socket_handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_handle < 0) {
         return RawPeer();
+    }
+    if (receive_buffer > 0) {  // before the connect, so the window is small from the start
+        ::setsockopt(socket_handle, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     }
     const sockaddr_in address = loopback(port);
     // A loopback connect to a listener completes from the backlog at once.
@@ -187,15 +190,22 @@ std::vector<uint8_t> RawPeer::drain(const std::function<void()>& step, int round
     std::vector<uint8_t> bytes;
     for (int round = 0; round < rounds; ++round) {
         step();
-        uint8_t chunk[4096];
-        while (true) {
-            const ssize_t result = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (result <= 0) {
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + result);
-        }
+        const std::vector<uint8_t> arrived = read_available();
+        bytes.insert(bytes.end(), arrived.begin(), arrived.end());
         pause_briefly();
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> RawPeer::read_available() {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    while (true) {
+        const ssize_t result = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (result <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + result);
     }
     return bytes;
 }
@@ -222,19 +232,33 @@ void RawPeer::close() {
     }
 }
 
-bool HostedLinkWithRawPeer::connect_peer() {
+void RawPeer::reset() {
+    if (socket_ >= 0) {
+        const linger abort_on_close{1, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    }
+    close();
+}
+
+void RawPeer::end_sending() {
+    if (socket_ >= 0) {
+        ::shutdown(socket_, SHUT_WR);
+    }
+}
+
+bool HostedLinkWithRawPeer::connect_peer(uint16_t port, int receive_buffer) {
+    host_link(link, port, true);
     set_link_clock(link, clock.function());
-    host_link(link, 0, true);
     if (link_state(link) != kLinkListening) {
         return false;
     }
-    peer = RawPeer::connect_to(link_port(link));
+    peer = RawPeer::connect_to(link_port(link), receive_buffer);
     return peer.valid();
 }
 
-bool HostedLinkWithRawPeer::open() {
+bool HostedLinkWithRawPeer::open(uint16_t port, int receive_buffer) {
     LinkFrame hello{};
-    return connect_peer() && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
+    return connect_peer(port, receive_buffer) && peer.receive_frame(hello, step()) && hello.type() == kLinkHello &&
            peer.send_frame(frame_of(kLinkHello)) &&
            pump_until(step(), [&] { return link_state(link) == kLinkConnected; });
 }

@@ -49,8 +49,10 @@ public:
     RawPeer& operator=(RawPeer&& other) noexcept;
     ~RawPeer();
 
-    // A connected socket to 127.0.0.1:port; invalid on failure.
-    static RawPeer connect_to(uint16_t port);
+    // A connected socket to 127.0.0.1:port; invalid on failure. A receive
+    // buffer size above 0 makes the line fill after a few frames when the
+    // peer does not read.
+    static RawPeer connect_to(uint16_t port, int receive_buffer = 0);
     // A socket listening on 127.0.0.1 at a free port.
     static RawPeer listen_any();
     // A socket bound to 127.0.0.1 at a free port, not listening: a connect
@@ -69,17 +71,24 @@ public:
     bool receive_frame(LinkFrame& frame, const std::function<void()>& step);
     // Everything that arrives within a few pump rounds, without blocking.
     std::vector<uint8_t> drain(const std::function<void()>& step, int rounds = 20);
+    // What has arrived by now, without waiting.
+    std::vector<uint8_t> read_available();
     // True once the other end has closed (reads give end of stream).
     bool closed_by_other_end(const std::function<void()>& step);
     void close();
+    // Closes with a reset instead of an orderly end; neither end then lingers
+    // in the system after the close.
+    void reset();
+    // Sends the end of the stream but keeps the socket.
+    void end_sending();
 
 private:
     explicit RawPeer(int socket) : socket_(socket) {}
     int socket_ = -1;
 };
 
-// A link hosting on 127.0.0.1 at a free port with a raw peer connected to it;
-// `open` also completes the handshake.
+// A link hosting on 127.0.0.1 (at a free port unless one is given) with a raw
+// peer connected to it; `open` also completes the handshake.
 struct HostedLinkWithRawPeer {
     ManualClock clock;
     CableLinkOwner link = make_cable_link();
@@ -87,9 +96,9 @@ struct HostedLinkWithRawPeer {
     RawPeer peer;
 
     // Listening and the raw peer connected; nothing exchanged yet.
-    bool connect_peer();
+    bool connect_peer(uint16_t port = 0, int receive_buffer = 0);
     // connect_peer, then the link's hello taken and the peer's sent.
-    bool open();
+    bool open(uint16_t port = 0, int receive_buffer = 0);
     std::function<void()> step() {
         return [this] { update_link(link, record); };
     }
