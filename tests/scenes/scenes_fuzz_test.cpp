@@ -49,18 +49,25 @@ TEST(ScenesFuzz, RoutinesAnswerDoneFailedOrNotMineAndLeaveTheImage) {
         SCOPED_TRACE(test::fuzz_trace(seed));
         FuzzRandom random(seed);
         auto core = test::make_hardware_core(image());
+        // A seed plays a handful of routines, as one scene does, so each of
+        // them meets many states.
+        std::vector<Call> scene;
+        for (int k = 0; k < 8; ++k) {
+            const bool actor_form = random.one_in(3);
+            const auto& list = actor_form ? keys.actor : keys.script;
+            scene.push_back({actor_form, list[random.below(uint32_t(list.size()))]});
+        }
         for (int round = 0; round < 40; ++round) {
-            const uint8_t count = uint8_t(random.below(48) + 1);
+            const uint8_t count = uint8_t(random.one_in(2) ? 64 : random.below(64) + 1);
             test::randomise_ram(random, *core, kTable, count);
             for (int burst = 0; burst < 8; ++burst) {
-                const bool actor_form = random.one_in(3);
-                const auto& list = actor_form ? keys.actor : keys.script;
-                const Call call{actor_form, list[random.below(uint32_t(list.size()))]};
+                const Call call = scene[random.below(uint32_t(scene.size()))];
                 const uint32_t actor = kTable + 104 * random.below(count);
                 random.fill_guest(core->ewram + (kArguments - 0x02000000), 32);
                 for (uint32_t frame = random.below(24) + 1; frame-- > 0;) {
                     SCOPED_TRACE(testing::Message() << std::hex << "routine 0x" << call.routine);
                     random_keys(random, *core);
+                    test::mutate_ram(random, *core, 64, kTable, count);
                     core->bad_access = 0;
                     int32_t bytes = 0;
                     uint32_t yield = 0;

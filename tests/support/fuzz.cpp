@@ -79,10 +79,11 @@ uint32_t FuzzRandom::guest_word() {
     case 1: return 0x02000000 + (next() & 0x0003FFFF);
     case 2: return 0x03000000 + (next() & 0x00007FFF);
     case 3: return below(256);
-    case 4: {
+    case 4:
+    case 5: {
         static constexpr uint32_t kEdges[] = {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x00010000u, 0xFFFF0000u,
-                                              0x00008000u, 0x7FFF0000u, 0x80008000u};
-        return kEdges[below(8)];
+                                              0x00008000u, 0x7FFF0000u, 0x80008000u, 1u, 0x80000001u};
+        return kEdges[below(10)];
     }
     default: return next();
     }
@@ -106,12 +107,25 @@ void FuzzRandom::fill(uint8_t* bytes, size_t count) {
 }
 
 void FuzzRandom::fill_guest(uint8_t* bytes, size_t count) {
-    fill(bytes, count);
-    for (size_t i = 0; i + 4 <= count; i += 4) {
-        if (!one_in(4)) continue;
-        const uint32_t w = guest_word();
+    // Each word as a whole, as halfwords or as bytes, with small and edge
+    // values as likely as anything else: guest counters, indices and
+    // fixed-point values sit at the edges far more often than chance would.
+    static constexpr uint16_t kHalfEdges[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x0100, 0x00FF};
+    static constexpr uint8_t kByteEdges[] = {0, 1, 2, 3, 0x7F, 0x80, 0xFF, 0x10};
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t w = 0;
+        switch (below(4)) {
+        case 0: w = next(); break;
+        case 1: w = guest_word(); break;
+        case 2: w = uint32_t(kHalfEdges[below(8)]) | uint32_t(one_in(2) ? kHalfEdges[below(8)] : below(0x10000)) << 16; break;
+        default:
+            for (int k = 0; k < 4; ++k) w |= uint32_t(one_in(2) ? kByteEdges[below(8)] : below(256)) << (8 * k);
+            break;
+        }
         std::memcpy(bytes + i, &w, 4);
     }
+    for (; i < count; ++i) bytes[i] = uint8_t(next());
 }
 
 const RoutineKeys& native_routine_keys() {
@@ -144,6 +158,15 @@ void randomise_ram(FuzzRandom& random, MachineCore& core, uint32_t table, uint8_
             if (random.one_in(3)) std::memcpy(core.iwram + 4 * random.below(0x7000 / 4), &w, 4);
             else std::memcpy(core.ewram + 4 * random.below(kEwramSize / 4), &w, 4);
         }
+    }
+    core.write32(kActorTable, table);
+    core.write8(kActorCount, count);
+}
+
+void mutate_ram(FuzzRandom& random, MachineCore& core, uint32_t words, uint32_t table, uint8_t count) {
+    for (uint32_t k = 0; k < words; ++k) {
+        uint8_t* at = random.one_in(3) ? core.iwram + 4 * random.below(0x7000 / 4) : core.ewram + 4 * random.below(kEwramSize / 4);
+        random.fill_guest(at, 4);
     }
     core.write32(kActorTable, table);
     core.write8(kActorCount, count);

@@ -34,7 +34,7 @@ public:
     // An address inside RAM, palette, video memory, OAM or the image.
     uint32_t mapped_address();
     void fill(uint8_t* bytes, size_t count);
-    // Random bytes, every aligned word a guest_word now and then.
+    // Guest-like data: words, halfwords and bytes, edges and pointers often.
     void fill_guest(uint8_t* bytes, size_t count);
 
 private:
@@ -54,5 +54,7 @@ const RoutineKeys& native_routine_keys();
 // and there (sparse), keeping the actor table at `table` with `count`
 // actors so that actor indices lead somewhere.
 void randomise_ram(FuzzRandom& random, MachineCore& core, uint32_t table, uint8_t count);
+// `words` random RAM words replaced by guest-like values, the actor table kept.
+void mutate_ram(FuzzRandom& random, MachineCore& core, uint32_t words, uint32_t table, uint8_t count);
 
 }  // namespace pn::test
