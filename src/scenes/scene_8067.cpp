@@ -69,8 +69,9 @@ bool distance_volume(MachineCore& core, uint32_t p, uint32_t offset) {
 void pace(MachineCore& core, uint32_t a) {
     const uint32_t watcher = actor_address(core, 10);
     const int32_t x = s32(core.read32(a + actor::kX));
+    const int32_t y = s32(core.read32(a + actor::kY));
     const bool away = magnitude(gm::sub(s32(core.read32(watcher + actor::kX)), x)) > 0x27FFFF ||
-                      magnitude(gm::sub(s32(core.read32(watcher + actor::kY)), s32(core.read32(a + actor::kY)))) > 0x17FFFF;
+                      magnitude(gm::sub(s32(core.read32(watcher + actor::kY)), y)) > 0x17FFFF;
     if (!away) {
         core.write32(a + actor::kVelocityX, 0);
         return;

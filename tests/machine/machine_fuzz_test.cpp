@@ -54,7 +54,8 @@ std::vector<uint8_t> random_stream(FuzzRandom& random, std::vector<uint8_t>& pla
     switch (random.below(3)) {
     case 0: break;
     case 1:
-        for (uint32_t k = random.below(8) + 1; k-- > 0;) stream[4 + random.below(uint32_t(stream.size() - 4))] ^= uint8_t(random.next());
+        for (uint32_t k = random.below(8) + 1; k-- > 0;)
+            stream[4 + random.below(uint32_t(stream.size() - 4))] ^= uint8_t(random.next());
         break;
     default:
         stream.resize(4 + random.below(0x2000));
@@ -185,7 +186,8 @@ TEST(MachineFuzz, RandomVideoMemoryDrawsOpaquePixels) {
             for (uint32_t line = 0; line < kVisibleLines; line += 1 + random.below(8)) {
                 std::fill(row.begin(), row.end(), 0u);
                 render_scanline(*core, line, row.data());
-                for (uint32_t x = 0; x < kScreenWidth; ++x) ASSERT_EQ(row[x] >> 24, 0xFFu) << "line " << line << " x " << x;
+                for (uint32_t x = 0; x < kScreenWidth; ++x)
+                    ASSERT_EQ(row[x] >> 24, 0xFFu) << "line " << line << " x " << x;
             }
         }
         core->set_io16(kRegIme, 0);

@@ -86,7 +86,8 @@ TEST(ServicesFuzz, RandomTextCodesPrintOrFailWithAWindowError) {
         for (uint32_t n = random.below(3) + 1; n-- > 0;) {
             const uint32_t w = create_message_window(*core);
             if (w == 0) break;  // the heap is full
-            init_message_window(*core, w, uint8_t(random.below(31) + 1), uint8_t(random.one_in(16) ? random.below(2) : random.below(10) + 2),
+            const uint8_t height = uint8_t(random.one_in(16) ? random.below(2) : random.below(10) + 2);
+            init_message_window(*core, w, uint8_t(random.below(31) + 1), height,
                                 uint8_t(random.one_in(4) ? 255 : random.below(240)), uint8_t(random.next()),
                                 uint8_t(random.below(3)), uint8_t(random.below(4)), uint8_t(random.next()),
                                 0x06000000 + random.below(0x10000), 0x06000000 + random.below(0x10000));

@@ -118,7 +118,9 @@ void FuzzRandom::fill_guest(uint8_t* bytes, size_t count) {
         switch (below(4)) {
         case 0: w = next(); break;
         case 1: w = guest_word(); break;
-        case 2: w = uint32_t(kHalfEdges[below(8)]) | uint32_t(one_in(2) ? kHalfEdges[below(8)] : below(0x10000)) << 16; break;
+        case 2:
+            w = uint32_t(kHalfEdges[below(8)]) | uint32_t(one_in(2) ? kHalfEdges[below(8)] : below(0x10000)) << 16;
+            break;
         default:
             for (int k = 0; k < 4; ++k) w |= uint32_t(one_in(2) ? kByteEdges[below(8)] : below(256)) << (8 * k);
             break;
@@ -165,7 +167,8 @@ void randomise_ram(FuzzRandom& random, MachineCore& core, uint32_t table, uint8_
 
 void mutate_ram(FuzzRandom& random, MachineCore& core, uint32_t words, uint32_t table, uint8_t count) {
     for (uint32_t k = 0; k < words; ++k) {
-        uint8_t* at = random.one_in(3) ? core.iwram + 4 * random.below(0x7000 / 4) : core.ewram + 4 * random.below(kEwramSize / 4);
+        uint8_t* at = random.one_in(3) ? core.iwram + 4 * random.below(0x7000 / 4)
+                                       : core.ewram + 4 * random.below(kEwramSize / 4);
         random.fill_guest(at, 4);
     }
     core.write32(kActorTable, table);
