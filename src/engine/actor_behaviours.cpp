@@ -5,6 +5,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/routine_support.h"
+#include "machine/guest_math.h"
 #include "scenes/scene_dispatch.h"
 #include "services/random.h"
 
@@ -28,9 +29,9 @@ uint32_t standing_script(MachineCore& core, uint32_t record, uint32_t v) {
 void set_wander_velocity(MachineCore& core, uint32_t v, uint32_t d, int32_t speed) {
     int32_t vx = 0, vy = 0;
     switch (d) {
-        case 0: vy = -speed; break;
+        case 0: vy = gm::neg(speed); break;
         case 1: vy = speed; break;
-        case 2: vx = -speed; break;
+        case 2: vx = gm::neg(speed); break;
         default: vx = speed; break;
     }
     set_actor_word(core, v, actor::kVelocityX, uint32_t(vx));
@@ -267,9 +268,9 @@ bool walk_actor_to(MachineCore& core, uint32_t arguments, bool relative) {
         const int32_t step = remaining == 1 || remaining == -1 ? 1 : int32_t(speed);
         const int32_t ux = s32(core.read32(kDirectionUnits + 8 * d));
         const int32_t uy = s32(core.read32(kDirectionUnits + 8 * d + 4));
-        set_actor_word(core, actor, actor::kVelocityX, uint32_t(ux * step) << 16);
+        set_actor_word(core, actor, actor::kVelocityX, uint32_t(gm::mul(ux, step)) << 16);
         set_actor_word(core, actor, actor::kVelocityHeight, 0);
-        set_actor_word(core, actor, actor::kVelocityY, uint32_t(uy * step) << 16);
+        set_actor_word(core, actor, actor::kVelocityY, uint32_t(gm::mul(uy, step)) << 16);
         set_var(core, v + 1, d);
         return !core.bad_access;
     }

@@ -7,6 +7,7 @@
 #include "engine/routine_support.h"
 #include "engine/screen_effects.h"
 #include "machine/bios.h"
+#include "machine/guest_math.h"
 #include "services/display_shadows.h"
 #include "services/field_movement.h"
 
@@ -205,9 +206,9 @@ void move_from_player(MachineCore& core, uint8_t a, bool back) {
     }
     const int32_t n = hvar(core, 55);
     const int32_t sign = back ? -1 : 1;
-    set_actor_word(core, a, actor::kVelocityX, n == 0 ? 0 : uint32_t(divide_or_zero(dx, n) * sign));
+    set_actor_word(core, a, actor::kVelocityX, n == 0 ? 0 : uint32_t(gm::mul(divide_or_zero(dx, n), sign)));
     set_actor_word(core, a, actor::kVelocityHeight, 0);
-    set_actor_word(core, a, actor::kVelocityY, n == 0 ? 0 : uint32_t(divide_or_zero(dy, n) * sign));
+    set_actor_word(core, a, actor::kVelocityY, n == 0 ? 0 : uint32_t(gm::mul(divide_or_zero(dy, n), sign)));
 }
 
 void approach_on_grid(MachineCore& core) {
@@ -215,8 +216,8 @@ void approach_on_grid(MachineCore& core) {
     const int32_t g = hvar(core, 36);
     const uint32_t h = var(core, 99);
     int32_t value = g;
-    if (h <= 4) value = g - ((g - f) >> h);
-    else if (h <= 35) value = g - int32_t(uint32_t(g - f) << (h - 4));
+    if (h <= 4) value = gm::sub(g, gm::asr(gm::sub(g, f), h));
+    else if (h <= 35) value = gm::sub(g, gm::shl(gm::sub(g, f), h - 4));
     set_hvar(core, 34, uint16_t(value));
 }
 

@@ -1,6 +1,7 @@
 #include "engine/expressions.h"
 
 #include "engine/game_variables.h"
+#include "machine/guest_math.h"
 #include "machine/machine_core.h"
 
 namespace pn {
@@ -10,10 +11,6 @@ namespace {
 uint32_t cursor_address(const ExpressionContext& c) { return c.assign_mode ? kAssignCursor : kTestCursor; }
 
 bool stopped(const ExpressionContext& c) { return c.failed || c.core->bad_access; }
-
-// Values are 32-bit signed; sums wrap instead of overflowing.
-int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t subtract(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 int32_t operand_value(ExpressionContext& c, uint16_t kind, uint16_t index) {
     MachineCore& core = *c.core;
@@ -54,8 +51,8 @@ int32_t apply_test(ExpressionContext& c, uint16_t op, int32_t value) {
         bool left = value != 0;
         return left != (evaluate_next_term(c) != 0);
     }
-    case kOpAdd: return add(value, evaluate_next_term(c));
-    case kOpSubtract: return subtract(value, evaluate_next_term(c));
+    case kOpAdd: return gm::add(value, evaluate_next_term(c));
+    case kOpSubtract: return gm::sub(value, evaluate_next_term(c));
     case kOpGreaterEqual: return value >= evaluate_next_term(c);
     case kOpEqual: return value == evaluate_next_term(c);
     case kOpLess: return value < evaluate_next_term(c);
@@ -71,8 +68,8 @@ int32_t apply_assign(ExpressionContext& c, uint16_t op, uint16_t kind, uint16_t 
     case kOpAnd: return value & evaluate_next_term(c);
     case kOpOr: return value | evaluate_next_term(c);
     case kOpXor: return value ^ evaluate_next_term(c);
-    case kOpAdd: return add(value, evaluate_next_term(c));
-    case kOpSubtract: return subtract(value, evaluate_next_term(c));
+    case kOpAdd: return gm::add(value, evaluate_next_term(c));
+    case kOpSubtract: return gm::sub(value, evaluate_next_term(c));
     case kOpStore: {
         int32_t right = evaluate_next_term(c);
         store_variable(c, kind, index, right);
@@ -83,7 +80,7 @@ int32_t apply_assign(ExpressionContext& c, uint16_t op, uint16_t kind, uint16_t 
         if (!variable) return value;
         int32_t current = operand_value(c, kind, index);
         int32_t right = evaluate_next_term(c);
-        int32_t result = op == kOpAddTo ? add(current, right) : subtract(current, right);
+        int32_t result = op == kOpAddTo ? gm::add(current, right) : gm::sub(current, right);
         store_variable(c, kind, index, result);
         return result;
     }

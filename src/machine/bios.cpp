@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <cstdlib>
 
+#include "machine/guest_math.h"
 #include "machine/machine_core.h"
 
 namespace pn {
@@ -22,10 +23,6 @@ void output_byte(MachineCore& core, uint32_t address, uint8_t value) {
         core.write8(address, value);
     }
 }
-
-// 32-bit two's-complement arithmetic, wrapping like the guest's registers.
-constexpr int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-constexpr int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 }  // namespace
 
@@ -145,11 +142,11 @@ uint16_t arctan2_angle(int32_t x, int32_t y) {
     const int32_t n = x_dominates ? y : x;
     const int32_t m = x_dominates ? x : y;
     const int32_t t = divide_or_zero(int32_t(uint32_t(n) << 14), m);
-    const int32_t d = -(wrap_mul(t, t) >> 14);
-    int32_t p = wrap_mul(169, d) >> 14;
-    for (int32_t k : {912, 2332, 4022, 5802, 8321, 13905}) p = wrap_mul(wrap_add(p, k), d) >> 14;
-    p = wrap_add(p, 41721);
-    const int32_t r = int16_t(uint16_t(uint32_t(wrap_mul(t, p) >> 16)));
+    const int32_t d = -(gm::mul(t, t) >> 14);
+    int32_t p = gm::mul(169, d) >> 14;
+    for (int32_t k : {912, 2332, 4022, 5802, 8321, 13905}) p = gm::mul(gm::add(p, k), d) >> 14;
+    p = gm::add(p, 41721);
+    const int32_t r = int16_t(uint16_t(uint32_t(gm::mul(t, p) >> 16)));
     uint32_t angle;
     if (x_dominates) {
         angle = x < 0 ? uint32_t(r) + 0x8000 : uint32_t(r) + (y < 0 ? 0x10000 : 0);

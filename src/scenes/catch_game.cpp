@@ -9,6 +9,7 @@
 #include "engine/game_variables.h"
 #include "engine/routine_support.h"
 #include "engine/scene_loading.h"
+#include "machine/guest_math.h"
 #include "services/keypad.h"
 #include "services/message_windows.h"
 #include "services/random.h"
@@ -166,7 +167,7 @@ bool step_dropper(MachineCore& core, uint32_t d) {
     }
     case 1:
         if (actor_word(core, actor, actor::kX) - 0x400001u > 0x87FFFEu)
-            set_word_of(core, actor, actor::kVelocityX, -word_of(core, actor, actor::kVelocityX));
+            set_word_of(core, actor, actor::kVelocityX, gm::neg(word_of(core, actor, actor::kVelocityX)));
         if (timer == 0) {
             set_actor_word(core, actor, actor::kVelocityX, 0);
             core.write16(rec + kTimer, 45);
@@ -394,7 +395,7 @@ bool step_items(MachineCore& core) {
         const int32_t x = word_of(core, actor, actor::kX);
         const uint8_t drift = core.read8(rec + kDrift);
         if ((x <= 0x2FFFFF && (drift == 2 || drift == 3)) || (x > 0xD00000 && drift <= 1)) {
-            set_word_of(core, actor, actor::kVelocityX, -word_of(core, actor, actor::kVelocityX));
+            set_word_of(core, actor, actor::kVelocityX, gm::neg(word_of(core, actor, actor::kVelocityX)));
             core.write8(rec + kDrift, drift ^ 2);
         }
         const uint8_t state = var(core, kCatcherState);

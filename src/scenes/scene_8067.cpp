@@ -7,6 +7,7 @@
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/bios.h"
+#include "machine/guest_math.h"
 #include "scenes/path_walker.h"
 #include "scenes/scene_dispatch.h"
 #include "services/keypad.h"
@@ -58,7 +59,7 @@ bool distance_volume(MachineCore& core, uint32_t p, uint32_t offset) {
     uint32_t volume = 0;
     if (d <= reach) {
         const int32_t product = s32(d * uint32_t(at_centre - at_edge));
-        volume = uint16_t(at_centre - divide_or_zero(product, s32(reach)));
+        volume = uint16_t(gm::sub(at_centre, divide_or_zero(product, s32(reach))));
     }
     if (!play_song(core, song, 1)) return false;
     control_music_tracks(core, core.read32(kDistancePlayers + 4 * slot), 255, volume, 0);
@@ -68,8 +69,9 @@ bool distance_volume(MachineCore& core, uint32_t p, uint32_t offset) {
 void pace(MachineCore& core, uint32_t a) {
     const uint32_t watcher = actor_address(core, 10);
     const int32_t x = s32(core.read32(a + actor::kX));
-    const bool away = magnitude(s32(core.read32(watcher + actor::kX)) - x) > 0x27FFFF ||
-                      magnitude(s32(core.read32(watcher + actor::kY)) - s32(core.read32(a + actor::kY))) > 0x17FFFF;
+    const int32_t y = s32(core.read32(a + actor::kY));
+    const bool away = magnitude(gm::sub(s32(core.read32(watcher + actor::kX)), x)) > 0x27FFFF ||
+                      magnitude(gm::sub(s32(core.read32(watcher + actor::kY)), y)) > 0x17FFFF;
     if (!away) {
         core.write32(a + actor::kVelocityX, 0);
         return;
@@ -162,7 +164,7 @@ bool start_ball_toss(MachineCore& core) {
     }
     const int32_t dx = s32(core.read32(kTossPoints + 8 * g) - core.read32(kTossPoints + 8 * c));
     const int32_t dy = s32(core.read32(kTossPoints + 8 * g + 4) - core.read32(kTossPoints + 8 * c + 4));
-    const int32_t ball_dy = c == 0 ? dy - 0x1C0000 : g == 0 ? dy + 0x180000 : dy;
+    const int32_t ball_dy = c == 0 ? gm::sub(dy, 0x1C0000) : g == 0 ? gm::add(dy, 0x180000) : dy;
     const uint32_t count = core.read8(kTossCount);
     const uint32_t r = (count < 11 ? count : 11) / 2;
     const int32_t t = int32_t((12 - r) * 8);
@@ -263,7 +265,7 @@ void random_row(MachineCore& core, uint32_t i) {
     if (s32(core.read32(pl + actor::kX)) <= 0x287FFF) {
         const int32_t p = s32(core.read32(pl + actor::kY));
         if (y < p && p < row + 0x188000) y = row - 0x178000;
-        if (y >= p && y < p + 0x180000) y = row + 0x188000;
+        if (y >= p && y < gm::add(p, 0x180000)) y = row + 0x188000;
     }
     core.write32(a + actor::kY, uint32_t(y));
 }
@@ -361,8 +363,8 @@ DispatchResult run_scene_8067_script_routine(MachineCore& core, uint32_t routine
             ok = pan_layers(core, arg8(core, p, 0), core.read32(kSavedLayerX), core.read32(kSavedLayerY));
             break;
         case 0x806C484: {
-            const uint32_t a = magnitude(0x488000 - s32(actor_word(core, player(core), actor::kY)));
-            const uint32_t b = magnitude(0x488000 - s32(actor_word(core, partner(core), actor::kY)));
+            const uint32_t a = magnitude(gm::sub(0x488000, s32(actor_word(core, player(core), actor::kY))));
+            const uint32_t b = magnitude(gm::sub(0x488000, s32(actor_word(core, partner(core), actor::kY))));
             const uint32_t d = (a > b ? a : b) >> 16;
             set_hvar(core, 42, d);
             set_hvar(core, 43, d);

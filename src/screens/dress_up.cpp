@@ -1,5 +1,7 @@
 #include "screens/dress_up.h"
 
+#include <algorithm>
+
 #include "engine/actors.h"
 #include "engine/game_variables.h"
 #include "engine/routine_support.h"
@@ -174,8 +176,9 @@ bool change_tab(MachineCore& core, bool next) {
         for (uint32_t b = 0; b < 16 && found < 0; ++b)
             if (bits & (1u << b)) found = int32_t(b);
     } else {
+        // Bits above 15 are clear: start the walk down at 15 at most.
         if (t >= 2)
-            for (int32_t b = int32_t(t) - 2; b >= 0 && found < 0; --b)
+            for (int32_t b = std::min(int32_t(t) - 2, 15); b >= 0 && found < 0; --b)
                 if (bits & (1u << b)) found = b;
         for (int32_t b = 15; b >= 0 && found < 0; --b)
             if (bits & (1u << b)) found = b;

@@ -5,6 +5,7 @@
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/bios.h"
+#include "machine/guest_math.h"
 #include "machine/machine_core.h"
 #include "screens/dress_up.h"
 #include "services/display_shadows.h"
@@ -273,7 +274,7 @@ bool commit_worn_parts(MachineCore& core, uint32_t) {
         int32_t height = int32_t(core.read16(kFlatPlacements + 4 * pair.part + 2)) << 16;
         int32_t y = 0;
         if (is_lifted_part(pair.part)) {
-            height += kOne;
+            height = gm::add(height, kOne);
             y = -kOne;
         }
         place_actor(core, first + k, x, height, y);

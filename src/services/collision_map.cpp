@@ -6,6 +6,7 @@
 #include "engine/actors.h"
 #include "engine/game_variables.h"
 #include "machine/bios.h"
+#include "machine/guest_math.h"
 #include "machine/machine_core.h"
 
 namespace pn {
@@ -108,7 +109,7 @@ uint32_t map_cell_address(MachineCore& core, uint32_t map, uint32_t x, uint32_t 
     // A negative coordinate wraps round to the far edge.
     if (x & (1u << 18)) column += width;
     if (y & (1u << 18)) row += height;
-    return map + 2 * uint32_t(column + width * row);
+    return map + 2 * uint32_t(gm::add(column, gm::mul(width, row)));
 }
 
 uint32_t map_cell_ahead(MachineCore& core, uint32_t map, uint32_t x, uint32_t y, uint32_t direction) {
@@ -116,13 +117,13 @@ uint32_t map_cell_ahead(MachineCore& core, uint32_t map, uint32_t x, uint32_t y,
     const int32_t width = core.read16(kMapWidth);
     const int32_t height = core.read16(kMapHeight);
     const int32_t steps = s16(core, kStepsAhead + 2 * direction);
-    const int32_t ax = int32_t(x) + s16(core, kAheadOffsets + 4 * direction);
-    const int32_t ay = int32_t(y) + s16(core, kAheadOffsets + 4 * direction + 2);
+    const int32_t ax = gm::add(int32_t(x), s16(core, kAheadOffsets + 4 * direction));
+    const int32_t ay = gm::add(int32_t(y), s16(core, kAheadOffsets + 4 * direction + 2));
     int32_t column = (ax >> 3) + steps * s16(core, kCellSteps + 4 * direction);
     int32_t row = (ay >> 3) + steps * s16(core, kCellSteps + 4 * direction + 2);
     if (column < 0) column += width;
     if (row < 0) row += height;
-    return map + 2 * uint32_t(column + width * row);
+    return map + 2 * uint32_t(gm::add(column, gm::mul(width, row)));
 }
 
 uint32_t probe_cell_address(MachineCore& core, uint32_t map, uint32_t x, uint32_t y, uint32_t direction,

@@ -7,6 +7,7 @@
 #include "engine/actors.h"
 #include "engine/game_variables.h"
 #include "machine/bios.h"
+#include "machine/guest_math.h"
 #include "machine/machine_core.h"
 #include "services/collision_map.h"
 #include "services/keypad.h"
@@ -574,9 +575,9 @@ bool interpolate_var_to_grid(MachineCore& core, uint32_t which) {
     if (span == 0) return !core.bad_access;
     const uint32_t v = which ? 16 : 17;
     const int32_t ratio = divide_or_zero(int32_t(uint32_t(scale) << 16), span);
-    int32_t value = to + int32_t((int64_t(s16_var(core, v) - from) * ratio) >> 16);
+    int32_t value = gm::add(to, int32_t((int64_t(s16_var(core, v) - from) * ratio) >> 16));
     const int32_t rest = value & 7;
-    value = value - rest + (rest >= 4 ? 8 : 0);
+    value = gm::add(value - rest, rest >= 4 ? 8 : 0);
     write_halfword_variable(core, v, uint16_t(value));
     return !core.bad_access;
 }

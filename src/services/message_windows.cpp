@@ -8,6 +8,7 @@
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/bios.h"
+#include "machine/guest_math.h"
 #include "machine/machine_core.h"
 #include "services/dma_queue.h"
 #include "services/heap.h"
@@ -405,7 +406,7 @@ bool scroll_window_icons(MachineCore& core, uint32_t window, bool drop) {
     for (uint32_t i = 0; i < kIconActors; ++i) {
         const uint32_t actor = window_actor(core, kFirstIconActor + i);
         if (core.read8(actor + actor::kActive) == 0 || !(mask & (1u << i))) continue;
-        const int32_t y = int32_t(core.read32(actor + actor::kHeight)) - 0x80000;
+        const int32_t y = gm::sub(int32_t(core.read32(actor + actor::kHeight)), 0x80000);
         core.write32(actor + actor::kHeight, uint32_t(y));
         if (drop && y < floor) {
             core.write8(actor + actor::kActive, 0);

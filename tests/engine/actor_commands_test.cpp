@@ -109,6 +109,33 @@ TEST_F(ActorCommands, CheckedActorsFailOutsideTheTable) {
     EXPECT_TRUE(core().bad_access);
 }
 
+// Guest values at the edges wrap as 32-bit numbers (the sanitizer build
+// stops on a signed overflow).
+TEST_F(ActorCommands, EdgeValuesWrapAsGuestWords) {
+    // Backing away from the player: -(INT32_MIN / 1).
+    write_pointer_register(core(), 0, 0x80000000);
+    write_pointer_register(core(), 1, 0);
+    write_halfword_variable(core(), 55, 1);
+    ASSERT_EQ(script(0x08011BF4, {3}), kDone);
+    EXPECT_EQ(word(actor(3) + actor::kVelocityX), 0x80000000u);
+    // The grid approach shifted by 31: 1 - (1 << 31).
+    place(1, 0, 0);
+    write_byte_variable(core(), 97, 1);
+    write_byte_variable(core(), 99, 35);
+    write_halfword_variable(core(), 36, 1);
+    script(0x0801CD4C);
+    EXPECT_EQ(read_halfword_variable(core(), 34), 1);
+    // A walk step times a unit vector of 2^30.
+    rom.put32(kDirectionUnits + 8 * 3, 0x40000000);
+    boot();
+    GuestWriter(core()).put32(kWalkToWalkingScripts + 16 + 4 * 3, 0x08400003);
+    place(2, 10, 20);
+    write_halfword_variable(core(), 70, 20);
+    write_halfword_variable(core(), 71, 20);
+    ASSERT_EQ(script(0x0801D120, {60, 70, 71, 1, 2, 0, 0, 4, 0}), kDone);
+    EXPECT_EQ(word(actor(2) + actor::kVelocityX), 0u);
+}
+
 TEST_F(ActorCommands, PositionsAndDirectionsIntoVariables) {
     place(1, 30, 40);
     core().write32(actor(1) + actor::kHeight, whole_position(-5));

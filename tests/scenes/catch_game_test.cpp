@@ -187,6 +187,22 @@ TEST_F(CatchGame, ItemsBounceOffTheSidesAndFallOut) {
     EXPECT_EQ(active_of(26), 0);
 }
 
+// The turn negates a guest word: the most negative one wraps to itself (the
+// sanitizer build stops on a signed overflow).
+TEST_F(CatchGame, TurningTheMostNegativeVelocityKeepsIt) {
+    test::GuestWriter(*core).put8(item(0), 1).put8(item(0) + 1, 1).put8(item(0) + 2, 2).put8(item(0) + 4, 5);
+    place(26, 40, 50);
+    set_word(26, actor::kVelocityX, INT32_MIN);
+    set_var(417, 0);
+    ASSERT_EQ(script(0x804C520), kDone);
+    EXPECT_EQ(word(26, actor::kVelocityX), INT32_MIN);
+    test::GuestWriter(*core).put8(dropper(0), 1).put8(dropper(0) + 4, 1).put16(dropper(0) + 6, 5);
+    place(23, 63, 24);
+    set_word(23, actor::kVelocityX, INT32_MIN);
+    ASSERT_EQ(script(0x804C288), kDone);
+    EXPECT_EQ(word(23, actor::kVelocityX), INT32_MIN);
+}
+
 TEST_F(CatchGame, DropperGoesThroughItsPhases) {
     rom.put32(0x8630DC4 + 4, 0x08333330);
     test::GuestWriter(*core)

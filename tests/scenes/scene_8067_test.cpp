@@ -165,6 +165,30 @@ TEST_F(Scene8067, TossNeverRedrawsTheCurrentPoint) {
     EXPECT_EQ(word(30, actor::kVelocityY), uint32_t((-0x200000 + 0x180000) / 96));
 }
 
+// Differences of guest words wrap (the sanitizer build stops on a signed
+// overflow).
+TEST_F(Scene8067, DifferencesOfEdgePositionsWrap) {
+    // A toss from point 0 down to a point at the most negative y.
+    core->write8(kTossesDone, 9);
+    core->write8(kTossPoint, 0);
+    rom.put32(0x0867039C + 4, 0).put32(0x0867039C + 20, 0x80000000);  // point 2, the one not visited
+    ASSERT_EQ(script(0x8068B20), kDone);
+    EXPECT_EQ(word(30, actor::kVelocityY), uint32_t(0x7FE40000 / 96));
+    // The player's distance from row 0x488000.
+    set_word(core->read8(kPlayerIndex), actor::kY, 0x80000000);
+    set_word(core->read8(kPartnerIndex), actor::kY, 0x488000);
+    ASSERT_EQ(script(0x806C484), kDone);
+    EXPECT_EQ(read_halfword_variable(*core, 42), 0x7FB7);
+    // Pacing against a watcher at the far left.
+    set_word(10, actor::kX, 0x80000000);
+    set_word(12, actor::kX, 0x10000);
+    set_word(12, actor::kVelocityX, 0x20000);
+    int32_t bytes = 0;
+    uint32_t yield = 0;
+    ASSERT_EQ(actor_form(0x806C4F8, 12, bytes, yield), kDone);
+    EXPECT_EQ(word(12, actor::kVelocityX), 0x4000u);  // far away: it paces
+}
+
 TEST_F(Scene8067, CatchWindowCountsOnlyPressesBeforeTheLanding) {
     GuestWriter(*core).put16(kPublishedKeyMask, 0x3FF);
     core->write8(kTossSpeedStep, 4);  // T = 64

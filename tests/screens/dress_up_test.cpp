@@ -171,6 +171,7 @@ TEST_F(DressUp, TabsWrapOverTheUnlockedSet) {
         {3, 2, true, 1},    {3, 1, false, 2},  {3, 1, true, 2},   {0x0D, 1, true, 3},
         {0x0D, 3, true, 4}, {0x0D, 4, true, 1}, {0x0D, 4, false, 3}, {0x0D, 3, false, 1},
         {0x0D, 0, false, 4}, {0, 2, true, 2},
+        {0x0D, 200, false, 4},  // a tab past the 16 bits walks down from the top
     };
     for (const Case& c : cases) {
         core->write8(kUnlockedTabs, c.unlocked);

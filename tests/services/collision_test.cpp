@@ -43,6 +43,17 @@ TEST_F(Collision, CellAheadStepsFromTheAheadPoint) {
     EXPECT_FALSE(core->bad_access);
 }
 
+// On a map of 65535 x 65535 cells the cell offset passes 2^31: the address
+// wraps as a 32-bit sum (the sanitizer build stops on a signed overflow).
+TEST_F(Collision, CellAddressesOfAHugeMapWrap) {
+    core->write16(kMapWidth, 0xFFFF);
+    core->write16(kMapHeight, 0xFFFF);
+    // Row -1 wrapped to 65534.
+    EXPECT_EQ(map_cell_address(*core, kFieldMapBuffer, 0, 0x7FFF8), kFieldMapBuffer + 2u * (65535u * 65534u));
+    // Up from y 0x40008: row 32769, column 2.
+    EXPECT_EQ(map_cell_ahead(*core, kFieldMapBuffer, 0, 0x40008, 0), kFieldMapBuffer + 2u * (2u + 65535u * 32769u));
+}
+
 // The player at (76, 80) moving one pixel: the probes of the direction meet
 // the walls placed for each case, and the hit pattern picks the slide.
 TEST_F(Collision, HitPatternsChooseTheSlideDirection) {
