@@ -16,6 +16,7 @@
 #include "app/launcher.h"
 #include "app/main_loop.h"
 #include "platform/files.h"
+#include "platform/locale.h"
 #include "platform/profile.h"
 #include "platform/system_info.h"
 #include "session/rom_image.h"
@@ -205,8 +206,9 @@ int run_main_guarded(int argc, char** argv, const std::string& rom_digest) {
         std::string text = failure.what();
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, translate(AppLanguage::Automatic, text.c_str()),
-                                 nullptr);
+        const char* shown = translate(AppLanguage::Automatic, text.c_str());
+        ensure_utf8_message_locale();
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, shown, nullptr);
         return 1;
     }
 }

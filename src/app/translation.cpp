@@ -1,6 +1,7 @@
 #include "app/translation.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "platform/locale.h"
@@ -296,7 +297,9 @@ std::size_t column_for(AppLanguage language) {
 
 std::span<const TranslationRow> translation_table() { return rows; }
 
-AppLanguage language_for_locale(std::string_view locale_name) {
+namespace {
+
+std::optional<AppLanguage> spoken_language(std::string_view locale_name) {
     // The language part ends at the territory, codeset or modifier: "de_AT.UTF-8@euro".
     const std::size_t end = locale_name.find_first_of("_-.@");
     std::string code;
@@ -305,12 +308,25 @@ AppLanguage language_for_locale(std::string_view locale_name) {
     if (code == "es") return AppLanguage::Spanish;
     if (code == "fr") return AppLanguage::French;
     if (code == "it") return AppLanguage::Italian;
+    if (code == "en") return AppLanguage::English;
+    return std::nullopt;
+}
+
+}  // namespace
+
+AppLanguage language_for_locale(std::string_view locale_name) {
+    return spoken_language(locale_name).value_or(AppLanguage::English);
+}
+
+AppLanguage language_for_locales(const std::vector<std::string>& locale_names) {
+    for (const std::string& name : locale_names)
+        if (std::optional<AppLanguage> language = spoken_language(name)) return *language;
     return AppLanguage::English;
 }
 
 AppLanguage automatic_language() {
     // A function-local static: computed once, safely even if two threads get here.
-    static const AppLanguage language = language_for_locale(user_messages_locale());
+    static const AppLanguage language = language_for_locales(user_messages_locales());
     return language;
 }
 
