@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -119,18 +121,35 @@ WindowPlacement place_window(int saved_w, int saved_h, const std::optional<Usabl
     return placement;
 }
 
+bool display_usable(bool self_test, const char* named_driver, const char* display, const char* wayland_display,
+                    const char* started_driver) {
+    auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (self_test || set(named_driver)) return true;
+    if (!set(display) && !set(wayland_display)) return false;
+    if (!started_driver) return true;
+    std::string_view driver(started_driver);
+    return driver != "offscreen" && driver != "dummy";
+}
+
 int app_main(int argc, char** argv, const std::string& rom_digest) {
     std::filesystem::path data_folder = default_data_folder();
     CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (line.data_folder) data_folder = *line.data_folder;
     if (!line.verify_image.empty()) return verify_only(line.verify_image, rom_digest);
     const bool self_test = line.smoke_test;
+    const char* named_driver = std::getenv("SDL_VIDEODRIVER");
+    if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), nullptr))
+        throw std::runtime_error(kNoDisplay);
     if (self_test && !line.data_folder) data_folder = make_smoke_folder();
 
     ProfileLock lock = acquire_profile_lock(data_folder);
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) throw_sdl_error();
     SdlGuard sdl;
+    // SDL falls back to an invisible driver when the named display cannot be opened.
+    if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                        SDL_GetCurrentVideoDriver()))
+        throw std::runtime_error(kNoDisplay);
     SDL_InitSubSystem(SDL_INIT_AUDIO);  // without it the program runs silent
 
     Settings settings = default_settings();

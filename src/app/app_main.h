@@ -38,6 +38,16 @@ WindowPlacement place_window(int saved_w, int saved_h, const std::optional<Usabl
                              const WindowBorders& borders);
 
 // The whole program; `rom_digest` is the image digest this build accepts.
+inline constexpr const char* kNoDisplay =
+    "No display was found. Start the program in a graphical session (DISPLAY or WAYLAND_DISPLAY is not set).";
+
+// Whether SDL may start its video: a driver named in SDL_VIDEODRIVER or the
+// self-test may use anything; otherwise a display must be named, and an
+// off-screen driver that SDL fell back to counts as none (`started_driver`,
+// null before SDL starts).
+bool display_usable(bool self_test, const char* named_driver, const char* display, const char* wayland_display,
+                    const char* started_driver);
+
 int app_main(int argc, char** argv, const std::string& rom_digest);
 // app_main with the outermost failure handler: standard error, a message
 // box, exit code 1.
