@@ -150,6 +150,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
     if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                         SDL_GetCurrentVideoDriver()))
         throw std::runtime_error(kNoDisplay);
+    quiet_sound_library_messages();
     SDL_InitSubSystem(SDL_INIT_AUDIO);  // without it the program runs silent
 
     Settings settings = default_settings();
