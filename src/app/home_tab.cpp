@@ -39,6 +39,11 @@ HomeCardLayout home_card_layout(float W, float H, bool has_status, bool machine_
     return l;
 }
 
+void open_save_folder(AppState& app) {
+    if (!open_in_file_manager((app.data_folder / "game.sav").parent_path()))
+        set_status(app.status, app.settings, kNoFileManager, true);
+}
+
 void draw_home_card(AppState& app) {
     const bool machine = app.game_session.machine != nullptr;
     const bool rom_loaded = app.rom != nullptr;
@@ -143,8 +148,7 @@ void draw_home_card(AppState& app) {
         open_file_dialog(app.dialog, kDialogSave, app.settings.language, app.file_browser);
     ImGui::EndDisabled();
     ImGui::SameLine(0, 12);
-    if (ImGui::Button(translate_ui(app.settings, "Open save folder"), ImVec2(bottom_w, 40)))
-        open_in_file_manager((app.data_folder / "game.sav").parent_path());
+    if (ImGui::Button(translate_ui(app.settings, "Open save folder"), ImVec2(bottom_w, 40))) open_save_folder(app);
 
     ImGui::EndChild();
     ImGui::PopStyleVar();

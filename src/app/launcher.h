@@ -22,6 +22,10 @@ ImFont* main_button_font();
 void draw_texture_fit(SDL_Texture* texture, float max_w, float max_h, bool centre);
 
 void draw_home_card(AppState& app);
+inline constexpr const char* kNoFileManager =
+    "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.";
+// "Open save folder": the data folder in the file manager, or why not in the status line.
+void open_save_folder(AppState& app);
 void draw_controls_tab(AppState& app);
 
 // Height of the title art's box for a work area of `work_h` pixels.

@@ -275,6 +275,11 @@ constexpr TranslationRow rows[] = {
     {{"Carpeta superior", "Parent folder", "Dossier parent", "Übergeordneter Ordner", "Cartella superiore"}},
     {{"Abrir", "Open", "Ouvrir", "Öffnen", "Apri"}},
     {{"Cancelar", "Cancel", "Annuler", "Abbrechen", "Annulla"}},
+    {{"No se puede abrir la carpeta de partidas: falta xdg-open (paquete xdg-utils).",
+      "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.",
+      "Impossible d'ouvrir le dossier de sauvegarde : xdg-open (paquet xdg-utils) n'est pas installé.",
+      "Der Speicherordner lässt sich nicht öffnen: xdg-open (Paket xdg-utils) ist nicht installiert.",
+      "Impossibile aprire la cartella dei salvataggi: xdg-open (pacchetto xdg-utils) non è installato."}},
 };
 
 constexpr std::size_t english_column = static_cast<std::size_t>(AppLanguage::English);
