@@ -60,20 +60,10 @@ int verify_only(const std::filesystem::path& image, const std::string& rom_diges
     return 0;
 }
 
-void size_window(SDL_Window* window, Settings& settings) {
-    std::optional<UsableBounds> bounds;
+std::optional<UsableBounds> usable_bounds(int display) {
     SDL_Rect rect{};
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &rect) == 0) bounds = UsableBounds{rect.x, rect.y, rect.w, rect.h};
-    WindowBorders borders;
-    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
-        borders = WindowBorders{};
-    WindowPlacement placement = place_window(settings.window_width, settings.window_height, bounds, borders);
-    settings.window_width = placement.w;
-    settings.window_height = placement.h;
-    SDL_SetWindowSize(window, placement.w, placement.h);
-    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
-    if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &rect) != 0) return std::nullopt;
+    return UsableBounds{rect.x, rect.y, rect.w, rect.h};
 }
 
 }  // namespace
@@ -131,6 +121,37 @@ bool display_usable(bool self_test, const char* named_driver, const char* displa
     return driver != "offscreen" && driver != "dummy";
 }
 
+SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement) {
+    // Placed before it exists: a hidden X11 window does not move. Its borders
+    // are known only once it exists; when there are any, it is placed again.
+    const int display = 0;
+    placement = place_window(settings.window_width, settings.window_height, usable_bounds(display), WindowBorders{});
+    const int x = placement.move ? placement.x : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    const int y = placement.move ? placement.y : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_Window* window =
+        SDL_CreateWindow(kWindowTitle, x, y, placement.w, placement.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window) return nullptr;
+    WindowBorders borders;
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+        borders = WindowBorders{};
+    if (borders.top || borders.left || borders.bottom || borders.right) {
+        placement = place_window(settings.window_width, settings.window_height,
+                                 usable_bounds(SDL_GetWindowDisplayIndex(window)), borders);
+        SDL_SetWindowSize(window, placement.w, placement.h);
+        if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
+    }
+    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
+    settings.window_width = placement.w;
+    settings.window_height = placement.h;
+    return window;
+}
+
+void show_main_window(SDL_Window* window, const WindowPlacement& placement) {
+    SDL_ShowWindow(window);
+    if (placement.move && !(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+        SDL_SetWindowPosition(window, placement.x, placement.y);
+}
+
 int app_main(int argc, char** argv, const std::string& rom_digest) {
     std::filesystem::path data_folder = default_data_folder();
     CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
@@ -164,11 +185,9 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
         settings_failure = failure.what();
     }
 
-    std::unique_ptr<SDL_Window, WindowDeleter> window(
-        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.window_width,
-                         settings.window_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+    WindowPlacement placement;
+    std::unique_ptr<SDL_Window, WindowDeleter> window(create_main_window(settings, placement));
     if (!window) throw_sdl_error();
-    size_window(window.get(), settings);
     if (settings.fullscreen && !self_test) SDL_SetWindowFullscreen(window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
 
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, 0));
@@ -195,7 +214,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
         app->settings_save_allowed = 0;
     }
     load_rom_at_startup(*app);
-    if (!self_test) SDL_ShowWindow(window.get());
+    if (!self_test) show_main_window(window.get(), placement);
 
     LoopState loop;
     loop.self_test = self_test;

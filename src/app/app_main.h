@@ -1,11 +1,15 @@
 #pragma once
 // The program's entry: command line, verification and self-test modes,
 // start-up, the main loop and shut-down.
+#include <SDL.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "session/settings.h"
 
 namespace pn {
 
@@ -36,6 +40,13 @@ struct WindowPlacement {
 };
 WindowPlacement place_window(int saved_w, int saved_h, const std::optional<UsableBounds>& bounds,
                              const WindowBorders& borders);
+
+// The program's window, hidden, created at its final size and place on the
+// display that holds it (the first one); `settings` takes the size given.
+// Null on failure (SDL's error text tells why).
+SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement);
+// Shows it; window systems that ignore the place of a hidden window get it again.
+void show_main_window(SDL_Window* window, const WindowPlacement& placement);
 
 // The whole program; `rom_digest` is the image digest this build accepts.
 inline constexpr const char* kNoDisplay =
