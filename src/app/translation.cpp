@@ -60,14 +60,15 @@ constexpr TranslationRow rows[] = {
     {{"Pantalla y sonido", "Video and audio", "Vidéo et audio", "Bild und Ton", "Video e audio"}},
     {{"Jugar", "Play", "Jouer", "Spielen", "Gioca"}},
     {{"Continuar", "Resume", "Reprendre", "Fortsetzen", "Riprendi"}},
-    {{"Reiniciar", "Restart", "Recommencer", "Neu starten", "Ricomincia"}},
-    {{"Volver al menú", "Back to menu", "Retour au menu", "Zurück zum Menü", "Torna al menu"}},
+    {{"Reiniciar", "Restart", "Relancer", "Neu starten", "Ricomincia"}},
+    // Short enough for the half-width button of the smallest window.
+    {{"Al menú", "Back to menu", "Au menu", "Zum Menü", "Al menu"}},
     {{"Elegir ROM", "Select ROM", "Choisir la ROM", "ROM auswählen", "Scegli ROM"}},
     {{"Cambiar ROM", "Change ROM", "Changer de ROM", "ROM wechseln", "Cambia ROM"}},
     {{"Europa (.gba)", "Europe (.gba)", "Europe (.gba)", "Europa (.gba)", "Europa (.gba)"}},
     {{"ROM lista", "ROM ready", "ROM prête", "ROM bereit", "ROM pronta"}},
     {{"Importar partida", "Import save", "Importer une sauvegarde", "Spielstand importieren", "Importa salvataggio"}},
-    {{"Abrir carpeta de partidas", "Open save folder", "Ouvrir le dossier de sauvegarde", "Speicherordner öffnen",
+    {{"Abrir carpeta de partidas", "Open save folder", "Ouvrir les sauvegardes", "Speicherordner öffnen",
       "Apri cartella dei salvataggi"}},
 
     // Controls tab.
