@@ -69,10 +69,12 @@ TEST(HomeCard, SmallRegions) {
 }
 
 TEST(Animation, FrameDelays) {
-    EXPECT_EQ(gif_frame_delay_ms(-10), 100u) << "no delay given";
+    // Hundredths of a second as the file gives them.
+    EXPECT_EQ(gif_frame_delay_ms(-1), 100u) << "no delay given";
     EXPECT_EQ(gif_frame_delay_ms(0), 10u);
-    EXPECT_EQ(gif_frame_delay_ms(10), 10u);
-    EXPECT_EQ(gif_frame_delay_ms(70), 70u);
+    EXPECT_EQ(gif_frame_delay_ms(1), 10u);
+    EXPECT_EQ(gif_frame_delay_ms(7), 70u);
+    EXPECT_EQ(gif_frame_delay_ms(15), 150u);
 }
 
 TEST(Animation, FrameDueLoops) {
