@@ -128,12 +128,23 @@ float status_reserve(float status_h, float notice_h, float spacing) {
     return h > 0 ? h : 0;
 }
 
-float title_box_height(float work_h, float reserve) {
+float tab_body_min_height(int32_t tab) {
+    switch (tab) {
+    case 0:
+        return 248;  // the smallest Home card and its margin
+    case 1:
+        return 232 + 130 + 58;  // the rows above the bindings table, its least height, Reset controls
+    default:
+        return 0;  // short lists: they scroll in a window too small for them
+    }
+}
+
+float title_box_height(float work_h, float reserve, float body_min) {
     const float box = std::clamp(0.14f * work_h, 60.0f, 100.0f);
-    // Under the title: spacings, the tab row, the smallest Home card and the
-    // window's padding. A long status in a short window takes from the title.
-    constexpr float kUnderTitle = 20 + 20 + 36 + 20 + 248 + 20;
-    const float spare = work_h - kUnderTitle - reserve - box;
+    // Under the title: spacings, the tab row, the tab's body and the window's
+    // padding. A long status in a short window takes from the title.
+    constexpr float kUnderTitle = 20 + 20 + 36 + 20 + 20;
+    const float spare = work_h - kUnderTitle - body_min - reserve - box;
     return spare < 0 ? std::max(box + spare, 24.0f) : box;
 }
 
@@ -180,7 +191,7 @@ void draw_main_window(AppState& app, SDL_Window* window) {
                                          text_h(notice), ImGui::GetStyle().ItemSpacing.y);
 
     if (app.title_art)
-        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y, reserve), true);
+        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y, reserve, tab_body_min_height(app.tab)), true);
     else
         ImGui::TextUnformatted("Pelloran: Tup-Tup Tanglewood");
     ImGui::Spacing();

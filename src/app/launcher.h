@@ -32,8 +32,11 @@ void draw_controls_tab(AppState& app);
 
 // Height of the title art's box for a work area of `work_h` pixels.
 // The title art's box: 0.14 of the work area's height within 60..100, less
-// what a status of `reserve` pixels would otherwise push out of the window.
-float title_box_height(float work_h, float reserve);
+// what a status of `reserve` pixels would otherwise push a tab body of
+// `body_min` out of the window (never below 24).
+float title_box_height(float work_h, float reserve, float body_min);
+// The height a tab's body needs at least to show all it has to.
+float tab_body_min_height(int32_t tab);
 
 struct TabRowLayout {
     float width = 0;   // of the whole row

@@ -63,6 +63,16 @@ protected:
         ImGuiWindow* launcher = ImGui::FindWindowByName("Pelloran: Tup-Tup Tanglewood");
         ASSERT_NE(launcher, nullptr);
         EXPECT_EQ(launcher->ScrollMax.y, 0.0f) << "the launcher grew a scrollbar";
+        // The Home card always fits its body, the Controls tab from the
+        // default size on (smaller, its body scrolls).
+        if (app.tab == 0 || (app.tab == 1 && GetParam().h >= 640)) {
+            const std::string prefix = std::string(launcher->Name) + "/tab_body_";
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+                const std::string name = w->Name;
+                if (w->Active && name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos)
+                    EXPECT_EQ(w->ScrollMax.y, 0.0f) << "the tab scrolls";
+            }
+        }
         std::vector<uint32_t> pixels(size_t(GetParam().w) * size_t(GetParam().h));
         if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), GetParam().w * 4) == 0) {
             SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), GetParam().w, GetParam().h, 32,

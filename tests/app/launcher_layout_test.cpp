@@ -7,13 +7,15 @@ namespace pn {
 namespace {
 
 TEST(TitleBox, HeightFollowsTheWorkArea) {
-    EXPECT_FLOAT_EQ(title_box_height(600, 0), 84);
-    EXPECT_FLOAT_EQ(title_box_height(1000, 0), 100);
-    EXPECT_FLOAT_EQ(title_box_height(1000, 200), 100) << "room enough";
-    // 480 high: 480 - 364 leaves 116 for title and status.
-    EXPECT_FLOAT_EQ(title_box_height(480, 40), 67.2f);
-    EXPECT_FLOAT_EQ(title_box_height(480, 85), 31);
-    EXPECT_FLOAT_EQ(title_box_height(480, 300), 24) << "never below 24";
+    EXPECT_FLOAT_EQ(title_box_height(600, 0, 0), 84);
+    EXPECT_FLOAT_EQ(title_box_height(1000, 0, 0), 100);
+    EXPECT_FLOAT_EQ(title_box_height(1000, 200, 248), 100) << "room enough";
+    // 480 high, the Home card: 480 - 364 leaves 116 for title and status.
+    EXPECT_FLOAT_EQ(title_box_height(480, 40, 248), 67.2f);
+    EXPECT_FLOAT_EQ(title_box_height(480, 85, 248), 31);
+    EXPECT_FLOAT_EQ(title_box_height(480, 300, 248), 24) << "never below 24";
+    // 640 high, the Controls tab with a two-line status of 67.
+    EXPECT_FLOAT_EQ(title_box_height(640, 67, tab_body_min_height(1)), 640 - 116 - 420 - 67);
 }
 
 TEST(TabRow, CentredOrAtTheLeftMargin) {
