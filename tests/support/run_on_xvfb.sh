@@ -13,4 +13,6 @@ Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$fifo_dir/dis
 server=$!
 read -r number <"$fifo_dir/display" || { echo "Xvfb did not start" >&2; exit 1; }
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$fifo_dir"' EXIT
+# A test timeout ends the server too.
+trap 'exit 143' TERM INT HUP
 DISPLAY=":$number" "$@"
