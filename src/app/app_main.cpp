@@ -121,9 +121,33 @@ bool display_usable(bool self_test, const char* named_driver, const char* displa
     return driver != "offscreen" && driver != "dummy";
 }
 
+namespace {
+
+WindowBorders window_borders(SDL_Window* window) {
+    WindowBorders borders;
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+        borders = WindowBorders{};
+    return borders;
+}
+
+bool has_borders(const WindowBorders& b) { return b.top || b.left || b.bottom || b.right; }
+
+// Size and place again for borders learnt after the first placement.
+void place_with_borders(SDL_Window* window, Settings& settings, WindowPlacement& placement,
+                        const WindowBorders& borders) {
+    placement = place_window(settings.window_width, settings.window_height,
+                             usable_bounds(SDL_GetWindowDisplayIndex(window)), borders);
+    SDL_SetWindowSize(window, placement.w, placement.h);
+    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
+    if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
+    settings.window_width = placement.w;
+    settings.window_height = placement.h;
+}
+
+}  // namespace
+
 SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement) {
-    // Placed before it exists: a hidden X11 window does not move. Its borders
-    // are known only once it exists; when there are any, it is placed again.
+    // Placed before it exists: a hidden X11 window does not move.
     const int display = 0;
     placement = place_window(settings.window_width, settings.window_height, usable_bounds(display), WindowBorders{});
     const int x = placement.move ? placement.x : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
@@ -131,24 +155,23 @@ SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement) {
     SDL_Window* window =
         SDL_CreateWindow(kWindowTitle, x, y, placement.w, placement.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window) return nullptr;
-    WindowBorders borders;
-    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
-        borders = WindowBorders{};
-    if (borders.top || borders.left || borders.bottom || borders.right) {
-        placement = place_window(settings.window_width, settings.window_height,
-                                 usable_bounds(SDL_GetWindowDisplayIndex(window)), borders);
-        SDL_SetWindowSize(window, placement.w, placement.h);
-        if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
-    }
     SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
     settings.window_width = placement.w;
     settings.window_height = placement.h;
+    const WindowBorders borders = window_borders(window);
+    if (has_borders(borders)) place_with_borders(window, settings, placement, borders);
     return window;
 }
 
-void show_main_window(SDL_Window* window, const WindowPlacement& placement) {
+void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& placement) {
     SDL_ShowWindow(window);
-    if (placement.move && !(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+    if (!placement.move || (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+        return;
+    // A window manager tells its frame only once the window is mapped.
+    const WindowBorders borders = window_borders(window);
+    if (has_borders(borders))
+        place_with_borders(window, settings, placement, borders);
+    else
         SDL_SetWindowPosition(window, placement.x, placement.y);
 }
 
@@ -214,7 +237,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
         app->settings_save_allowed = 0;
     }
     load_rom_at_startup(*app);
-    if (!self_test) show_main_window(window.get(), placement);
+    if (!self_test) show_main_window(window.get(), app->settings, placement);
 
     LoopState loop;
     loop.self_test = self_test;

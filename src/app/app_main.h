@@ -45,8 +45,10 @@ WindowPlacement place_window(int saved_w, int saved_h, const std::optional<Usabl
 // display that holds it (the first one); `settings` takes the size given.
 // Null on failure (SDL's error text tells why).
 SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement);
-// Shows it; window systems that ignore the place of a hidden window get it again.
-void show_main_window(SDL_Window* window, const WindowPlacement& placement);
+// Shows it and places it again: some window systems ignore the place of a
+// hidden window, and a window manager's frame is known only now (the size
+// given then replaces the one in `settings`).
+void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& placement);
 
 // The whole program; `rom_digest` is the image digest this build accepts.
 inline constexpr const char* kNoDisplay =

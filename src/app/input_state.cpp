@@ -33,6 +33,8 @@ bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
     const int key = event.key.keysym.scancode;
     if (key < 0 || key >= SDL_NUM_SCANCODES) return false;
+    // While no frame is drawn (minimised) nothing waits without end.
+    if (feed.held_back.size() >= 256) return false;
     if (feed.waiting[size_t(key)] || (event.type == SDL_KEYUP && feed.pressed_since_frame[size_t(key)])) {
         feed.waiting[size_t(key)] = true;
         feed.held_back.push_back(event);

@@ -65,7 +65,7 @@ TEST_F(WindowOnDisplay, CentredWholeScaleAndNeverOffScreen) {
         // As the program does: the renderer may rebuild the hidden window.
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
-        show_main_window(window, placement);
+        show_main_window(window, settings, placement);
         Geometry g;
         ASSERT_TRUE(real_geometry(window, g));
 
