@@ -198,7 +198,9 @@ void draw_main_window(AppState& app, SDL_Window* window) {
 
     draw_tab_row(app);
     ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));  // the launcher's own background
     ImGui::BeginChild("tab_body", ImVec2(0, std::max(ImGui::GetContentRegionAvail().y - reserve, 1.0f)));
+    ImGui::PopStyleColor();
     switch (app.tab) {
     case 0:
         draw_home_card(app);
