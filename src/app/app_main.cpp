@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +18,7 @@
 #include "app/launcher.h"
 #include "app/main_loop.h"
 #include "platform/files.h"
+#include "platform/locale.h"
 #include "platform/profile.h"
 #include "platform/system_info.h"
 #include "session/rom_image.h"
@@ -57,20 +60,10 @@ int verify_only(const std::filesystem::path& image, const std::string& rom_diges
     return 0;
 }
 
-void size_window(SDL_Window* window, Settings& settings) {
-    std::optional<UsableBounds> bounds;
+std::optional<UsableBounds> usable_bounds(int display) {
     SDL_Rect rect{};
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &rect) == 0) bounds = UsableBounds{rect.x, rect.y, rect.w, rect.h};
-    WindowBorders borders;
-    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
-        borders = WindowBorders{};
-    WindowPlacement placement = place_window(settings.window_width, settings.window_height, bounds, borders);
-    settings.window_width = placement.w;
-    settings.window_height = placement.h;
-    SDL_SetWindowSize(window, placement.w, placement.h);
-    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
-    if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &rect) != 0) return std::nullopt;
+    return UsableBounds{rect.x, rect.y, rect.w, rect.h};
 }
 
 }  // namespace
@@ -118,18 +111,90 @@ WindowPlacement place_window(int saved_w, int saved_h, const std::optional<Usabl
     return placement;
 }
 
+bool display_usable(bool self_test, const char* named_driver, const char* display, const char* wayland_display,
+                    const char* started_driver) {
+    auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (self_test || set(named_driver)) return true;
+    if (!set(display) && !set(wayland_display)) return false;
+    if (!started_driver) return true;
+    std::string_view driver(started_driver);
+    return driver != "offscreen" && driver != "dummy";
+}
+
+namespace {
+
+WindowBorders window_borders(SDL_Window* window) {
+    WindowBorders borders;
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+        borders = WindowBorders{};
+    return borders;
+}
+
+bool has_borders(const WindowBorders& b) { return b.top || b.left || b.bottom || b.right; }
+
+// Size and place again for borders learnt after the first placement.
+void place_with_borders(SDL_Window* window, Settings& settings, WindowPlacement& placement,
+                        const WindowBorders& borders) {
+    placement = place_window(settings.window_width, settings.window_height,
+                             usable_bounds(SDL_GetWindowDisplayIndex(window)), borders);
+    SDL_SetWindowSize(window, placement.w, placement.h);
+    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
+    if (placement.move) SDL_SetWindowPosition(window, placement.x, placement.y);
+    settings.window_width = placement.w;
+    settings.window_height = placement.h;
+}
+
+}  // namespace
+
+SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement) {
+    // Placed before it exists: a hidden X11 window does not move.
+    const int display = 0;
+    placement = place_window(settings.window_width, settings.window_height, usable_bounds(display), WindowBorders{});
+    const int x = placement.move ? placement.x : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    const int y = placement.move ? placement.y : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_Window* window =
+        SDL_CreateWindow(kWindowTitle, x, y, placement.w, placement.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window) return nullptr;
+    SDL_SetWindowMinimumSize(window, placement.min_w, placement.min_h);
+    settings.window_width = placement.w;
+    settings.window_height = placement.h;
+    const WindowBorders borders = window_borders(window);
+    if (has_borders(borders)) place_with_borders(window, settings, placement, borders);
+    return window;
+}
+
+void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& placement) {
+    SDL_ShowWindow(window);
+    if (!placement.move || (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+        return;
+    // A window manager tells its frame only once the window is mapped.
+    const WindowBorders borders = window_borders(window);
+    if (has_borders(borders))
+        place_with_borders(window, settings, placement, borders);
+    else
+        SDL_SetWindowPosition(window, placement.x, placement.y);
+}
+
 int app_main(int argc, char** argv, const std::string& rom_digest) {
     std::filesystem::path data_folder = default_data_folder();
     CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (line.data_folder) data_folder = *line.data_folder;
     if (!line.verify_image.empty()) return verify_only(line.verify_image, rom_digest);
     const bool self_test = line.smoke_test;
+    const char* named_driver = std::getenv("SDL_VIDEODRIVER");
+    if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), nullptr))
+        throw std::runtime_error(kNoDisplay);
     if (self_test && !line.data_folder) data_folder = make_smoke_folder();
 
     ProfileLock lock = acquire_profile_lock(data_folder);
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) throw_sdl_error();
     SdlGuard sdl;
+    // SDL falls back to an invisible driver when the named display cannot be opened.
+    if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                        SDL_GetCurrentVideoDriver()))
+        throw std::runtime_error(kNoDisplay);
+    quiet_sound_library_messages();
     SDL_InitSubSystem(SDL_INIT_AUDIO);  // without it the program runs silent
 
     Settings settings = default_settings();
@@ -143,11 +208,9 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
         settings_failure = failure.what();
     }
 
-    std::unique_ptr<SDL_Window, WindowDeleter> window(
-        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.window_width,
-                         settings.window_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+    WindowPlacement placement;
+    std::unique_ptr<SDL_Window, WindowDeleter> window(create_main_window(settings, placement));
     if (!window) throw_sdl_error();
-    size_window(window.get(), settings);
     if (settings.fullscreen && !self_test) SDL_SetWindowFullscreen(window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
 
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, 0));
@@ -174,7 +237,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
         app->settings_save_allowed = 0;
     }
     load_rom_at_startup(*app);
-    if (!self_test) SDL_ShowWindow(window.get());
+    if (!self_test) show_main_window(window.get(), app->settings, placement);
 
     LoopState loop;
     loop.self_test = self_test;
@@ -205,8 +268,9 @@ int run_main_guarded(int argc, char** argv, const std::string& rom_digest) {
         std::string text = failure.what();
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, translate(AppLanguage::Automatic, text.c_str()),
-                                 nullptr);
+        const char* shown = translate(AppLanguage::Automatic, text.c_str());
+        ensure_utf8_message_locale();
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, shown, nullptr);
         return 1;
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 // The program's entry: command line, verification and self-test modes,
 // start-up, the main loop and shut-down.
+#include <SDL.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "session/settings.h"
 
 namespace pn {
 
@@ -37,7 +41,26 @@ struct WindowPlacement {
 WindowPlacement place_window(int saved_w, int saved_h, const std::optional<UsableBounds>& bounds,
                              const WindowBorders& borders);
 
+// The program's window, hidden, created at its final size and place on the
+// display that holds it (the first one); `settings` takes the size given.
+// Null on failure (SDL's error text tells why).
+SDL_Window* create_main_window(Settings& settings, WindowPlacement& placement);
+// Shows it and places it again: some window systems ignore the place of a
+// hidden window, and a window manager's frame is known only now (the size
+// given then replaces the one in `settings`).
+void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& placement);
+
 // The whole program; `rom_digest` is the image digest this build accepts.
+inline constexpr const char* kNoDisplay =
+    "No display was found. Start the program in a graphical session (DISPLAY or WAYLAND_DISPLAY is not set).";
+
+// Whether SDL may start its video: a driver named in SDL_VIDEODRIVER or the
+// self-test may use anything; otherwise a display must be named, and an
+// off-screen driver that SDL fell back to counts as none (`started_driver`,
+// null before SDL starts).
+bool display_usable(bool self_test, const char* named_driver, const char* display, const char* wayland_display,
+                    const char* started_driver);
+
 int app_main(int argc, char** argv, const std::string& rom_digest);
 // app_main with the outermost failure handler: standard error, a message
 // box, exit code 1.

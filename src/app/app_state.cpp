@@ -11,6 +11,7 @@ AppState::AppState(std::filesystem::path folder, const Settings& loaded, std::st
       settings(loaded),
       rom_digest(std::move(digest)) {
     game_session.link = make_cable_link();
+    dialog->data_folder = data_folder;
 }
 
 bool game_playable(const AppState& app) { return game_playable(app.game_session); }

@@ -1,8 +1,36 @@
 #include "app/audio_output.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace pn {
+
+namespace {
+
+void sound_library_message(const char* file, int line, const char* function, int error, const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    SDL_LogDebug(SDL_LOG_CATEGORY_AUDIO, "ALSA %s:%d (%s) %s (%d)", file ? file : "", line, function ? function : "",
+                 text, error);
+}
+
+}  // namespace
+
+void quiet_sound_library_messages() {
+    // Loaded, not linked: it is SDL's own, optional dependency. The handle stays
+    // open for the process, as SDL's does.
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) set(sound_library_message);
+}
 
 void filter_audio_chunk(const int16_t* samples, size_t count, float* out, DcState& state, float gain) {
     constexpr float kScale = 1.0f / 32768.0f;

@@ -48,6 +48,11 @@ struct AudioOutput {
     ~AudioOutput();
 };
 
+// The ALSA library writes its complaints (no sound card, unknown device) to
+// standard error; when it is on the system, they go to SDL's log instead,
+// at debug level. Call before SDL's audio starts.
+void quiet_sound_library_messages();
+
 // Opens the default playback device, paused. A failure leaves no device and
 // is not reported. Needs SDL's audio subsystem; without it nothing opens.
 void open_audio_output(AudioOutput& audio);

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/translation.h"
+#include "app/ui_fit.h"
 
 namespace pn {
 
@@ -57,22 +58,30 @@ void draw_cable_link_tab(AppState& app) {
 
     ImGui::Spacing();
     ImGui::TextWrapped("%s", translate_ui(settings, "Connect two PCs on the same network, then choose Trade in Tup-Fair."));
+    check_fit_inside("Connect two PCs");
     ImGui::Spacing();
 
     ImGui::BeginDisabled(!view.controls_enabled);
     if (ImGui::Button(translate_ui(settings, "Create connection"), ImVec2(220, 0))) create_link_connection(app);
+    check_fit_framed(translate_ui(settings, "Create connection"));
     ImGui::Spacing();
     ImGui::TextUnformatted(translate_ui(settings, "Other PC's IP (IPv4)"));
+    check_fit_inside(translate_ui(settings, "Other PC's IP (IPv4)"));
     ImGui::SetNextItemWidth(std::min(300.0f, ImGui::GetContentRegionAvail().x));
     ImGui::InputText("##link-ip", app.link_address.data(), app.link_address.size());
     if (ImGui::Button(translate_ui(settings, "Join by IP"), ImVec2(220, 0))) join_link_connection(app);
+    check_fit_framed(translate_ui(settings, "Join by IP"));
     ImGui::EndDisabled();
 
     ImGui::Spacing();
     if (view.start_hint) ImGui::TextWrapped("%s", translate_ui(settings, "Start the game before connecting."));
     ImGui::TextWrapped("%s", view.state_line.c_str());
+    check_fit_inside(view.state_line.c_str());
     if (!view.address_line.empty()) ImGui::TextWrapped("%s", view.address_line.c_str());
-    if (view.can_disconnect && ImGui::Button(translate_ui(settings, "Disconnect"))) disconnect_link(app);
+    if (view.can_disconnect) {
+        if (ImGui::Button(translate_ui(settings, "Disconnect"))) disconnect_link(app);
+        check_fit_framed(translate_ui(settings, "Disconnect"));
+    }
 }
 
 }  // namespace pn

@@ -7,6 +7,7 @@
 
 #include "app/game_control.h"
 #include "app/launcher.h"
+#include "app/ui_fit.h"
 
 namespace pn {
 
@@ -22,15 +23,19 @@ void centred_header(const char* label) {
     float spare = ImGui::GetColumnWidth() - ImGui::CalcTextSize(label).x;
     if (spare > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + spare / 2);
     ImGui::TableHeader(label);
+    check_fit_width(label, ImGui::GetColumnWidth());
 }
 
 void draw_gamepad_combo(AppState& app) {
     ImGui::TextUnformatted(translate_ui(app.settings, "Active gamepad"));
+    check_fit_inside(translate_ui(app.settings, "Active gamepad"));
     SDL_GameController* active = active_gamepad(app.input);
     const char* preview = active ? SDL_GameControllerName(active) : nullptr;
     if (!preview) preview = translate_ui(app.settings, "No gamepad connected");
     ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));
-    if (ImGui::BeginCombo("##active_gamepad", preview)) {
+    const bool open = ImGui::BeginCombo("##active_gamepad", preview);
+    check_fit_framed(preview, ImGui::GetFrameHeight());
+    if (open) {
         for (size_t i = 0; i < app.input.gamepads.size(); ++i) {
             SDL_GameController* gamepad = app.input.gamepads[i];
             SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gamepad));
@@ -57,20 +62,24 @@ void draw_controls_tab(AppState& app) {
         app.settings.wasd = wasd ? 1 : 0;
         save = true;
     }
+    check_fit_inside(translate_ui(app.settings, "WASD movement alternative"));
     ImGui::EndDisabled();
     if (!wasd_free && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", translate_ui(app.settings, "Unassign W, A, S and D in the table to enable this option."));
 
     ImGui::TextUnformatted(translate_ui(app.settings, "Stick deadzone"));
+    check_fit_inside(translate_ui(app.settings, "Stick deadzone"));
     ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));
     int deadzone = app.settings.deadzone;
     if (ImGui::SliderInt("##stick_deadzone", &deadzone, 5, 80, "%d%%")) app.settings.deadzone = std::clamp(deadzone, 5, 80);
     if (ImGui::IsItemDeactivatedAfterEdit()) save = true;
 
     ImGui::TextDisabled("%s", translate_ui(app.settings, "Select a binding to change it. Escape cancels."));
+    check_fit_inside(translate_ui(app.settings, "Select a binding to change it. Escape cancels."));
 
     SDL_GameController* gamepad = active_gamepad(app.input);
-    float table_h = std::max(ImGui::GetContentRegionAvail().y - 110, 130.0f);
+    // Under the table only the Reset button: the status line has its own room.
+    float table_h = std::max(ImGui::GetContentRegionAvail().y - 58, 130.0f);
     const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_BordersInnerH;
     if (ImGui::BeginTable("bindings", 3, flags, ImVec2(0, table_h))) {
         const char* action = translate_ui(app.settings, "GBA action");
@@ -91,6 +100,7 @@ void draw_controls_tab(AppState& app) {
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(translate_ui(app.settings, gba_action_names[i]));
+            check_fit_inside(translate_ui(app.settings, gba_action_names[i]));
 
             ImGui::TableNextColumn();
             std::string key_label = app.key_capture_row == int32_t(i)
@@ -101,6 +111,7 @@ void draw_controls_tab(AppState& app) {
                 app.pad_capture_row = -1;
                 clear_input(app.input);
             }
+            check_fit_framed(key_label.c_str());
 
             ImGui::TableNextColumn();
             std::string pad_label = app.pad_capture_row == int32_t(i)
@@ -112,13 +123,16 @@ void draw_controls_tab(AppState& app) {
                 app.key_capture_row = -1;
                 clear_input(app.input);
             }
+            check_fit_framed(pad_label.c_str());
             ImGui::EndDisabled();
             ImGui::PopID();
         }
         ImGui::EndTable();
     }
 
-    if (ImGui::Button(translate_ui(app.settings, "Reset controls"))) {
+    const bool reset = ImGui::Button(translate_ui(app.settings, "Reset controls"));
+    check_fit_framed(translate_ui(app.settings, "Reset controls"));
+    if (reset) {
         const Settings defaults = default_settings();
         app.settings.key = defaults.key;
         app.settings.pad = defaults.pad;

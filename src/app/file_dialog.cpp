@@ -28,13 +28,17 @@ KindRow row_for(int32_t kind) {
     return {"Game Boy Advance ROM", "gba", "Select ROM"};
 }
 
-// Where the picker and the browser open.
 std::filesystem::path home_folder() {
     try {
         return default_data_folder().parent_path();
     } catch (const std::exception&) {
         return "/";
     }
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 void post(DialogState& state, int32_t kind, const PickerOutcome& outcome) {
@@ -47,6 +51,7 @@ void post(DialogState& state, int32_t kind, const PickerOutcome& outcome) {
         break;
     case PickerOutcome::Status::kChosen:
         state.result = DialogResult{kind, std::filesystem::path(outcome.path), {}};
+        state.last_folder = std::filesystem::path(outcome.path).parent_path();
         break;
     case PickerOutcome::Status::kCancelled:
         break;
@@ -54,6 +59,22 @@ void post(DialogState& state, int32_t kind, const PickerOutcome& outcome) {
 }
 
 }  // namespace
+
+std::filesystem::path dialog_start_folder(DialogState& state) {
+    std::filesystem::path last, data;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        last = state.last_folder;
+        data = state.data_folder;
+    }
+    if (is_folder(last)) return last;
+    std::error_code error;
+    std::filesystem::path data_parent = std::filesystem::absolute(data, error).lexically_normal();
+    if (!data_parent.has_filename()) data_parent = data_parent.parent_path();
+    data_parent = data_parent.parent_path();
+    if (!data.empty() && !error && is_folder(data_parent)) return data_parent;
+    return home_folder();
+}
 
 std::unique_ptr<DialogRequest> begin_file_dialog(const std::shared_ptr<DialogState>& state, int32_t kind,
                                                  AppLanguage language) {
@@ -94,7 +115,7 @@ DialogOpened open_file_dialog(const std::shared_ptr<DialogState>& state, int32_t
                               FileBrowser& browser, const FoundPicker& picker) {
     std::unique_ptr<DialogRequest> request = begin_file_dialog(state, kind, language);
     if (!request) return DialogOpened::kAlreadyOpen;
-    const std::filesystem::path start = home_folder();
+    const std::filesystem::path start = dialog_start_folder(*state);
     if (picker.program == PickerProgram::kNone) {
         open_file_browser(browser, std::move(request), start);
         return DialogOpened::kLauncherBrowser;

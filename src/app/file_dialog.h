@@ -33,7 +33,13 @@ struct DialogState {
     uint8_t busy = 0;                   // a dialog is open
     std::optional<DialogResult> result; // posted, not yet taken by the main loop
     uint8_t picker_failed = 0;          // the desktop's picker failed once: use the launcher's browser
+    std::filesystem::path last_folder;  // holds the file chosen last
+    std::filesystem::path data_folder;  // of this run
 };
+
+// Where the next dialog opens: the folder of the file chosen last, else the
+// data folder's parent, else the home folder (each when it still exists).
+std::filesystem::path dialog_start_folder(DialogState& state);
 
 // The context of one open dialog; its completion frees it.
 struct DialogRequest {

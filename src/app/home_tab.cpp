@@ -8,18 +8,18 @@
 #include "app/file_dialog.h"
 #include "app/game_control.h"
 #include "app/launcher.h"
+#include "app/ui_fit.h"
 #include "platform/system_info.h"
 
 namespace pn {
 
-HomeCardLayout home_card_layout(float W, float H, bool has_status, bool machine_exists) {
+HomeCardLayout home_card_layout(float W, float H, bool machine_exists) {
     HomeCardLayout l{};
-    l.reserve = has_status ? 52.0f : 0.0f;
-    l.f = std::clamp(H - l.reserve - 8, 240.0f, 400.0f);
+    l.f = std::clamp(H - 8, 240.0f, 400.0f);
     l.g = std::min(W, 760.0f);
     l.p = l.g < 650 ? 20.0f : 26.0f;
     l.offset_x = (W - l.g) / 2;
-    l.offset_y = std::max((H - l.reserve - l.f) / 2, 0.0f) - 4;
+    l.offset_y = std::max((H - l.f) / 2, 0.0f) - 4;
     l.u = l.g - 2 * l.p;
     l.v = std::min(0.42f * l.u, 260.0f);
     l.w = l.f - 2 * l.p - 62;
@@ -39,11 +39,16 @@ HomeCardLayout home_card_layout(float W, float H, bool has_status, bool machine_
     return l;
 }
 
+void open_save_folder(AppState& app) {
+    if (!open_in_file_manager((app.data_folder / "game.sav").parent_path()))
+        set_status(app.status, app.settings, kNoFileManager, true);
+}
+
 void draw_home_card(AppState& app) {
     const bool machine = app.game_session.machine != nullptr;
     const bool rom_loaded = app.rom != nullptr;
     const ImVec2 region = ImGui::GetContentRegionAvail();
-    HomeCardLayout l = home_card_layout(region.x, region.y, !app.status.status_text.empty(), machine);
+    HomeCardLayout l = home_card_layout(region.x, region.y, machine);
 
     ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + l.offset_x, ImGui::GetCursorPosY() + l.offset_y));
     const ImVec2 corner = ImGui::GetCursorScreenPos();
@@ -90,8 +95,9 @@ void draw_home_card(AppState& app) {
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(1, 0.64f, 0.24f, 1));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1, 0.72f, 0.36f, 1));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.96f, 0.52f, 0.13f, 1));
-    bool main_clicked =
-        ImGui::Button(translate_ui(app.settings, machine ? "Resume" : "Play"), ImVec2(l.m, l.n));
+    const char* main_label = translate_ui(app.settings, machine ? "Resume" : "Play");
+    bool main_clicked = ImGui::Button(main_label, ImVec2(l.m, l.n));
+    check_fit_framed(main_label);
     ImGui::PopStyleColor(3);
     if (main_button_font()) ImGui::PopFont();
     ImGui::EndDisabled();
@@ -107,8 +113,10 @@ void draw_home_card(AppState& app) {
         float half = (l.m - 8) / 2;
         ImGui::SetCursorPos(ImVec2(l.button_x, y));
         bool restart = ImGui::Button(translate_ui(app.settings, "Restart"), ImVec2(half, 32));
+        check_fit_framed(translate_ui(app.settings, "Restart"));
         ImGui::SameLine(0, 8);
         bool back = ImGui::Button(translate_ui(app.settings, "Back to menu"), ImVec2(half, 32));
+        check_fit_framed(translate_ui(app.settings, "Back to menu"));
         y += 42;
         if (restart) play_game(app);
         if (back) {
@@ -130,9 +138,11 @@ void draw_home_card(AppState& app) {
     ImGui::BeginDisabled(machine);
     if (ImGui::Button(rom_label, ImVec2(button_w, 34)))
         open_file_dialog(app.dialog, kDialogRom, app.settings.language, app.file_browser);
+    check_fit_framed(rom_label);
     ImGui::EndDisabled();
     ImGui::SetCursorPos(ImVec2(row_x + button_w + 12, y + (34 - ImGui::GetTextLineHeight()) / 2));
     ImGui::TextColored(rom_loaded ? ImVec4(0.32f, 0.45f, 0.21f, 1) : ImVec4(0.51f, 0.43f, 0.34f, 1), "%s", rom_state);
+    check_fit_inside(rom_state);
 
     ImGui::SetCursorPos(ImVec2(l.p, l.f - l.p - 52));
     ImGui::Separator();
@@ -141,10 +151,11 @@ void draw_home_card(AppState& app) {
     ImGui::BeginDisabled(machine);
     if (ImGui::Button(translate_ui(app.settings, "Import save"), ImVec2(bottom_w, 40)))
         open_file_dialog(app.dialog, kDialogSave, app.settings.language, app.file_browser);
+    check_fit_framed(translate_ui(app.settings, "Import save"));
     ImGui::EndDisabled();
     ImGui::SameLine(0, 12);
-    if (ImGui::Button(translate_ui(app.settings, "Open save folder"), ImVec2(bottom_w, 40)))
-        open_in_file_manager((app.data_folder / "game.sav").parent_path());
+    if (ImGui::Button(translate_ui(app.settings, "Open save folder"), ImVec2(bottom_w, 40))) open_save_folder(app);
+    check_fit_framed(translate_ui(app.settings, "Open save folder"));
 
     ImGui::EndChild();
     ImGui::PopStyleVar();

@@ -29,6 +29,32 @@ KeyMask mask_of(const InputState& input, const Settings& settings, bool held_onl
 
 }  // namespace
 
+bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+    const int key = event.key.keysym.scancode;
+    if (key < 0 || key >= SDL_NUM_SCANCODES) return false;
+    // While no frame is drawn (minimised) nothing waits without end.
+    if (feed.held_back.size() >= 256) return false;
+    if (feed.waiting[size_t(key)] || (event.type == SDL_KEYUP && feed.pressed_since_frame[size_t(key)])) {
+        feed.waiting[size_t(key)] = true;
+        feed.held_back.push_back(event);
+        return true;
+    }
+    if (event.type == SDL_KEYDOWN) feed.pressed_since_frame[size_t(key)] = true;
+    return false;
+}
+
+std::vector<SDL_Event> release_held_back(UiKeyFeed& feed) {
+    feed.pressed_since_frame.reset();
+    feed.waiting.reset();
+    std::vector<SDL_Event> events = std::move(feed.held_back);
+    feed.held_back.clear();
+    // A press among them counts for the frame after.
+    for (const SDL_Event& event : events)
+        if (event.type == SDL_KEYDOWN) feed.pressed_since_frame[size_t(event.key.keysym.scancode)] = true;
+    return events;
+}
+
 InputState::InputState() { refresh_gamepads(*this); }
 
 InputState::~InputState() { close_gamepads(*this); }

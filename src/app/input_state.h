@@ -3,6 +3,7 @@
 // each console frame.
 #include <SDL.h>
 
+#include <bitset>
 #include <vector>
 
 #include "app/input_mapping.h"
@@ -11,12 +12,26 @@ namespace pn {
 
 inline constexpr SDL_JoystickID kNoGamepad = -1;  // SDL numbers joysticks from 0
 
+// Key events on their way to the user interface, which reads key state once
+// per frame: a release (or a new press) of a key pressed since its last frame
+// waits for the next frame, so a tap shorter than a frame is still seen.
+struct UiKeyFeed {
+    std::bitset<SDL_NUM_SCANCODES> pressed_since_frame;
+    std::bitset<SDL_NUM_SCANCODES> waiting;
+    std::vector<SDL_Event> held_back;
+};
+// True when the event must wait (it is kept); false when it may go at once.
+bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event);
+// After the user interface has begun a frame: the events that waited for it.
+std::vector<SDL_Event> release_held_back(UiKeyFeed& feed);
+
 struct InputState {
     KeyTables tables;                         // kept only while the window has focus
     std::vector<SDL_GameController*> gamepads;  // in the order they were opened; owned
     SDL_JoystickID active_gamepad_id = kNoGamepad;
     uint8_t focused = 1;
     uint8_t input_lost = 0;  // focus lost or the active gamepad removed; the event handler clears it
+    UiKeyFeed ui_keys;
 
     InputState();
     InputState(const InputState&) = delete;

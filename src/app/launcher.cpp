@@ -1,4 +1,5 @@
 #include "app/launcher.h"
+#include "app/ui_fit.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -78,6 +79,7 @@ void draw_tab_row(AppState& app) {
         ImGui::PushID(int(i));
         ImGui::PushStyleColor(ImGuiCol_Button, app.tab == int32_t(i) ? kSelectedTab : kUnselectedTab);
         if (ImGui::Button(labels[i], ImVec2(row.button_widths[i], 36))) app.tab = int32_t(i);
+        check_fit_framed(labels[i]);
         ImGui::PopStyleColor();
         ImGui::PopID();
     }
@@ -117,7 +119,34 @@ void shutdown_imgui() {
     big_font = nullptr;
 }
 
-float title_box_height(float work_h) { return std::clamp(0.14f * work_h, 60.0f, 100.0f); }
+float status_reserve(float status_h, float notice_h, float spacing) {
+    // After the tab body: the spacing below it; for a status a spacing, a
+    // separator and the text; for the notice its text.
+    float h = 0;
+    if (status_h > 0) h += spacing + (spacing + 1) + status_h + spacing;
+    if (notice_h > 0) h += notice_h + spacing;
+    return h > 0 ? h : 0;
+}
+
+float tab_body_min_height(int32_t tab) {
+    switch (tab) {
+    case 0:
+        return 248;  // the smallest Home card and its margin
+    case 1:
+        return 232 + 130 + 58;  // the rows above the bindings table, its least height, Reset controls
+    default:
+        return 0;  // short lists: they scroll in a window too small for them
+    }
+}
+
+float title_box_height(float work_h, float reserve, float body_min) {
+    const float box = std::clamp(0.14f * work_h, 60.0f, 100.0f);
+    // Under the title: spacings, the tab row, the tab's body and the window's
+    // padding. A long status in a short window takes from the title.
+    constexpr float kUnderTitle = 20 + 20 + 36 + 20 + 20;
+    const float spare = work_h - kUnderTitle - body_min - reserve - box;
+    return spare < 0 ? std::max(box + spare, 24.0f) : box;
+}
 
 TabRowLayout tab_row_layout(const std::array<float, 4>& label_widths, float available_width) {
     TabRowLayout row;
@@ -152,14 +181,26 @@ void draw_main_window(AppState& app, SDL_Window* window) {
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     ImGui::Begin("Pelloran: Tup-Tup Tanglewood", nullptr, flags);
 
+    // The tab's body takes what the status line and the notice leave, so they
+    // are always in view whatever their length; a body too tall for a small
+    // window scrolls by itself.
+    const char* notice = app.settings_save_allowed ? nullptr : translate_ui(app.settings, kNotSavedNotice);
+    const float wrap = ImGui::GetContentRegionAvail().x;
+    auto text_h = [wrap](const char* text) { return text ? ImGui::CalcTextSize(text, nullptr, false, wrap).y : 0.0f; };
+    const float reserve = status_reserve(app.status.status_text.empty() ? 0 : text_h(app.status.status_text.c_str()),
+                                         text_h(notice), ImGui::GetStyle().ItemSpacing.y);
+
     if (app.title_art)
-        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y), true);
+        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y, reserve, tab_body_min_height(app.tab)), true);
     else
         ImGui::TextUnformatted("Pelloran: Tup-Tup Tanglewood");
     ImGui::Spacing();
 
     draw_tab_row(app);
     ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));  // the launcher's own background
+    ImGui::BeginChild("tab_body", ImVec2(0, std::max(ImGui::GetContentRegionAvail().y - reserve, 1.0f)));
+    ImGui::PopStyleColor();
     switch (app.tab) {
     case 0:
         draw_home_card(app);
@@ -174,18 +215,20 @@ void draw_main_window(AppState& app, SDL_Window* window) {
         draw_cable_link_tab(app);
         break;
     }
+    ImGui::EndChild();
 
     if (!app.status.status_text.empty()) {
         ImGui::Spacing();
         ImGui::Separator();
         ImGui::PushStyleColor(ImGuiCol_Text, app.status.status_is_error ? kErrorText : kInformationText);
         ImGui::TextWrapped("%s", app.status.status_text.c_str());
+        check_fit_inside(app.status.status_text.c_str());
         ImGui::PopStyleColor();
     }
-    if (!app.settings_save_allowed)
-        ImGui::TextWrapped("%s", translate_ui(app.settings,
-                                              "Existing settings are preserved. Changes in this session will not be "
-                                              "saved."));
+    if (notice) {
+        ImGui::TextWrapped("%s", notice);
+        check_fit_inside(notice);
+    }
     draw_file_browser(app.file_browser, app.settings);
     ImGui::End();
 }

@@ -22,10 +22,21 @@ ImFont* main_button_font();
 void draw_texture_fit(SDL_Texture* texture, float max_w, float max_h, bool centre);
 
 void draw_home_card(AppState& app);
+inline constexpr const char* kNotSavedNotice =
+    "Existing settings are preserved. Changes in this session will not be saved.";
+inline constexpr const char* kNoFileManager =
+    "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.";
+// "Open save folder": the data folder in the file manager, or why not in the status line.
+void open_save_folder(AppState& app);
 void draw_controls_tab(AppState& app);
 
 // Height of the title art's box for a work area of `work_h` pixels.
-float title_box_height(float work_h);
+// The title art's box: 0.14 of the work area's height within 60..100, less
+// what a status of `reserve` pixels would otherwise push a tab body of
+// `body_min` out of the window (never below 24).
+float title_box_height(float work_h, float reserve, float body_min);
+// The height a tab's body needs at least to show all it has to.
+float tab_body_min_height(int32_t tab);
 
 struct TabRowLayout {
     float width = 0;   // of the whole row
@@ -34,9 +45,15 @@ struct TabRowLayout {
 };
 TabRowLayout tab_row_layout(const std::array<float, 4>& label_widths, float available_width);
 
-// Lengths of the Home card, in pixels, for an available region of W x H.
+// Height kept under the tabs for the status line (`status_h`, its wrapped
+// text; 0 for none) and the not-saved notice (`notice_h`; 0 for none), with
+// the launcher's item spacing `spacing`.
+float status_reserve(float status_h, float notice_h, float spacing);
+
+// Lengths of the Home card, in pixels, for an available region of W x H
+// (the status line has its room below that region already).
 struct HomeCardLayout {
-    float reserve, f, g, p;       // status reserve, card height and width, padding
+    float f, g, p;                // card height and width, padding
     float offset_x, offset_y;     // card corner from the region's start
     float u, v, w;                // inner width, left column, upper height
     float art_side, art_x, art_y;
@@ -45,6 +62,6 @@ struct HomeCardLayout {
     float q;                      // animation height, 0 for none
     float content_y;              // where the right column's content starts
 };
-HomeCardLayout home_card_layout(float W, float H, bool has_status, bool machine_exists);
+HomeCardLayout home_card_layout(float W, float H, bool machine_exists);
 
 }  // namespace pn

@@ -4,7 +4,9 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/file_dialog.h"
@@ -30,6 +32,55 @@ void upload_picture(AppState& app) {
 }
 
 }  // namespace
+
+void feed_gamepad_navigation(SDL_GameController* gamepad) {
+    ImGuiIO& io = ImGui::GetIO();
+    std::fill(std::begin(io.NavInputs), std::end(io.NavInputs), 0.0f);
+    if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) || !gamepad) {
+        io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
+        return;
+    }
+    auto button = [&](ImGuiNavInput input, SDL_GameControllerButton b) {
+        io.NavInputs[input] = SDL_GameControllerGetButton(gamepad, b) ? 1.0f : 0.0f;
+    };
+    button(ImGuiNavInput_Activate, SDL_CONTROLLER_BUTTON_A);
+    button(ImGuiNavInput_Cancel, SDL_CONTROLLER_BUTTON_B);
+    button(ImGuiNavInput_Menu, SDL_CONTROLLER_BUTTON_X);
+    button(ImGuiNavInput_Input, SDL_CONTROLLER_BUTTON_Y);
+    button(ImGuiNavInput_DpadLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    button(ImGuiNavInput_DpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    button(ImGuiNavInput_DpadUp, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    button(ImGuiNavInput_DpadDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    button(ImGuiNavInput_FocusPrev, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    button(ImGuiNavInput_FocusNext, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    button(ImGuiNavInput_TweakSlow, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    button(ImGuiNavInput_TweakFast, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    // The left stick past SDL's suggested dead zone, scaled to 0..1.
+    constexpr float kDeadZone = 8000;
+    auto stick = [&](ImGuiNavInput input, SDL_GameControllerAxis axis, float sign) {
+        float v = (sign * float(SDL_GameControllerGetAxis(gamepad, axis)) - kDeadZone) / (32767 - kDeadZone);
+        if (v > 0) io.NavInputs[input] = std::max(io.NavInputs[input], std::min(v, 1.0f));
+    };
+    stick(ImGuiNavInput_LStickLeft, SDL_CONTROLLER_AXIS_LEFTX, -1);
+    stick(ImGuiNavInput_LStickRight, SDL_CONTROLLER_AXIS_LEFTX, 1);
+    stick(ImGuiNavInput_LStickUp, SDL_CONTROLLER_AXIS_LEFTY, -1);
+    stick(ImGuiNavInput_LStickDown, SDL_CONTROLLER_AXIS_LEFTY, 1);
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+}
+
+void begin_ui_frame(AppState& app) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplSDLRenderer_NewFrame();
+    // The platform backend would open gamepad 0 every frame and never close
+    // it; the launcher follows the active gamepad instead, fed below.
+    const ImGuiConfigFlags flags = io.ConfigFlags;
+    io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
+    ImGui_ImplSDL2_NewFrame();
+    io.ConfigFlags = flags;
+    feed_gamepad_navigation(active_gamepad(app.input));
+    ImGui::NewFrame();
+    for (SDL_Event& event : release_held_back(app.input.ui_keys)) ImGui_ImplSDL2_ProcessEvent(&event);
+}
 
 uint64_t clock_ns() {
     static const uint64_t frequency = SDL_GetPerformanceFrequency();
@@ -80,9 +131,7 @@ bool run_due_frames(AppState& app) {
 }
 
 void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
-    ImGui_ImplSDLRenderer_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    begin_ui_frame(app);
     draw_main_window(app, window);
     ImGui::Render();
 
@@ -106,7 +155,7 @@ void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
 void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* renderer, LoopState& loop) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (!hold_back_for_ui(app.input.ui_keys, event)) ImGui_ImplSDL2_ProcessEvent(&event);
         handle_event(app, event, window);
         if (event.type == SDL_WINDOWEVENT &&
             (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESIZED ||

@@ -26,6 +26,10 @@ uint64_t clock_ns();
 // least one was produced. Failures end up in the status line.
 bool run_due_frames(AppState& app);
 // Builds the launcher and draws the last console picture under it.
+// The user interface's new frame: backends, the active gamepad's navigation
+// input, then the key events that waited for this frame.
+void begin_ui_frame(AppState& app);
+void feed_gamepad_navigation(SDL_GameController* gamepad);
 void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);
 // draw_frame, then presents.
 void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);

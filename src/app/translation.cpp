@@ -1,6 +1,7 @@
 #include "app/translation.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "platform/locale.h"
@@ -59,14 +60,15 @@ constexpr TranslationRow rows[] = {
     {{"Pantalla y sonido", "Video and audio", "Vidéo et audio", "Bild und Ton", "Video e audio"}},
     {{"Jugar", "Play", "Jouer", "Spielen", "Gioca"}},
     {{"Continuar", "Resume", "Reprendre", "Fortsetzen", "Riprendi"}},
-    {{"Reiniciar", "Restart", "Recommencer", "Neu starten", "Ricomincia"}},
-    {{"Volver al menú", "Back to menu", "Retour au menu", "Zurück zum Menü", "Torna al menu"}},
+    {{"Reiniciar", "Restart", "Relancer", "Neu starten", "Ricomincia"}},
+    // Short enough for the half-width button of the smallest window.
+    {{"Al menú", "Back to menu", "Au menu", "Zum Menü", "Al menu"}},
     {{"Elegir ROM", "Select ROM", "Choisir la ROM", "ROM auswählen", "Scegli ROM"}},
     {{"Cambiar ROM", "Change ROM", "Changer de ROM", "ROM wechseln", "Cambia ROM"}},
     {{"Europa (.gba)", "Europe (.gba)", "Europe (.gba)", "Europa (.gba)", "Europa (.gba)"}},
     {{"ROM lista", "ROM ready", "ROM prête", "ROM bereit", "ROM pronta"}},
     {{"Importar partida", "Import save", "Importer une sauvegarde", "Spielstand importieren", "Importa salvataggio"}},
-    {{"Abrir carpeta de partidas", "Open save folder", "Ouvrir le dossier de sauvegarde", "Speicherordner öffnen",
+    {{"Abrir carpeta de partidas", "Open save folder", "Ouvrir les sauvegardes", "Speicherordner öffnen",
       "Apri cartella dei salvataggi"}},
 
     // Controls tab.
@@ -274,6 +276,11 @@ constexpr TranslationRow rows[] = {
     {{"Carpeta superior", "Parent folder", "Dossier parent", "Übergeordneter Ordner", "Cartella superiore"}},
     {{"Abrir", "Open", "Ouvrir", "Öffnen", "Apri"}},
     {{"Cancelar", "Cancel", "Annuler", "Abbrechen", "Annulla"}},
+    {{"No se puede abrir la carpeta de partidas: falta xdg-open (paquete xdg-utils).",
+      "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.",
+      "Impossible d'ouvrir le dossier de sauvegarde : xdg-open (paquet xdg-utils) n'est pas installé.",
+      "Der Speicherordner lässt sich nicht öffnen: xdg-open (Paket xdg-utils) ist nicht installiert.",
+      "Impossibile aprire la cartella dei salvataggi: xdg-open (pacchetto xdg-utils) non è installato."}},
 };
 
 constexpr std::size_t english_column = static_cast<std::size_t>(AppLanguage::English);
@@ -296,7 +303,9 @@ std::size_t column_for(AppLanguage language) {
 
 std::span<const TranslationRow> translation_table() { return rows; }
 
-AppLanguage language_for_locale(std::string_view locale_name) {
+namespace {
+
+std::optional<AppLanguage> spoken_language(std::string_view locale_name) {
     // The language part ends at the territory, codeset or modifier: "de_AT.UTF-8@euro".
     const std::size_t end = locale_name.find_first_of("_-.@");
     std::string code;
@@ -305,12 +314,25 @@ AppLanguage language_for_locale(std::string_view locale_name) {
     if (code == "es") return AppLanguage::Spanish;
     if (code == "fr") return AppLanguage::French;
     if (code == "it") return AppLanguage::Italian;
+    if (code == "en") return AppLanguage::English;
+    return std::nullopt;
+}
+
+}  // namespace
+
+AppLanguage language_for_locale(std::string_view locale_name) {
+    return spoken_language(locale_name).value_or(AppLanguage::English);
+}
+
+AppLanguage language_for_locales(const std::vector<std::string>& locale_names) {
+    for (const std::string& name : locale_names)
+        if (std::optional<AppLanguage> language = spoken_language(name)) return *language;
     return AppLanguage::English;
 }
 
 AppLanguage automatic_language() {
     // A function-local static: computed once, safely even if two threads get here.
-    static const AppLanguage language = language_for_locale(user_messages_locale());
+    static const AppLanguage language = language_for_locales(user_messages_locales());
     return language;
 }
 

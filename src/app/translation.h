@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/settings.h"
 
@@ -29,6 +30,9 @@ inline constexpr std::array<const char*, language_count> language_display_names 
 
 // The language a locale name such as "de_DE.UTF-8" stands for; English for any other.
 AppLanguage language_for_locale(std::string_view locale_name);
+// The first of the locale names, most wanted first, whose language the
+// launcher speaks; English when none is.
+AppLanguage language_for_locales(const std::vector<std::string>& locale_names);
 // The language used for Automatic, fixed at the first call for the rest of the process.
 AppLanguage automatic_language();
 

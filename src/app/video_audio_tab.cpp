@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/translation.h"
+#include "app/ui_fit.h"
 
 namespace pn {
 
@@ -38,6 +39,7 @@ namespace {
 bool checkbox(const Settings& settings, const char* english, uint8_t& value) {
     bool on = value != 0;
     const bool changed = ImGui::Checkbox(translate_ui(settings, english), &on);
+    check_fit_inside(translate_ui(settings, english));
     if (changed) value = on ? 1 : 0;
     return changed;
 }
@@ -48,10 +50,13 @@ void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* wi
                           const std::function<void()>& save_settings) {
     ImGui::Spacing();
     ImGui::TextUnformatted(translate_ui(settings, "Application language"));
+    check_fit_inside(translate_ui(settings, "Application language"));
     const auto entries = language_combo_entries(settings, automatic_language());
     const int selected = language_combo_index(settings.language);
     ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));
-    if (ImGui::BeginCombo("##application_language", entries[std::size_t(selected)].c_str())) {
+    const bool open = ImGui::BeginCombo("##application_language", entries[std::size_t(selected)].c_str());
+    check_fit_framed(entries[std::size_t(selected)].c_str(), ImGui::GetFrameHeight());
+    if (open) {
         for (int i = 0; i < int(entries.size()); ++i) {
             if (ImGui::Selectable(entries[std::size_t(i)].c_str(), i == selected)) {
                 settings.language = language_for_combo_index(i);
@@ -81,6 +86,7 @@ void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* wi
         set_audio_gain(audio, settings.volume, settings.mute != 0);
     }
     const bool volume_released = ImGui::IsItemDeactivatedAfterEdit();
+    check_fit_inside(translate_ui(settings, "Volume"));
     changed |= checkbox(settings, "Mute", settings.mute);
     if (!has_audio_stream(audio)) ImGui::TextWrapped("%s", translate_ui(settings, "No audio device is available."));
 

@@ -60,7 +60,7 @@ std::optional<std::filesystem::path> find_ui_font() {
     return std::nullopt;
 }
 
-void open_in_file_manager(const std::filesystem::path& folder) {
+bool open_in_file_manager(const std::filesystem::path& folder) {
     // Everything is prepared before forking: after a fork in a program with
     // threads the child may only call fork, execve and _exit.
     std::string opener;
@@ -73,7 +73,7 @@ void open_in_file_manager(const std::filesystem::path& folder) {
         if (end > start && access(candidate.c_str(), X_OK) == 0) opener = candidate.string();
         start = end + 1;
     }
-    if (opener.empty()) return;
+    if (opener.empty()) return false;
     std::string target = folder.string();
     char* arguments[] = {opener.data(), target.data(), nullptr};
     pid_t child = fork();
@@ -83,6 +83,7 @@ void open_in_file_manager(const std::filesystem::path& folder) {
         _exit(0);
     }
     if (child > 0) waitpid(child, nullptr, 0);
+    return true;
 }
 
 }  // namespace pn

@@ -18,8 +18,9 @@ std::optional<std::filesystem::path> find_ui_font();
 
 namespace pn {
 
-// Shows the folder in the desktop's file manager (xdg-open); the outcome is
-// not checked. No shell is involved, so the path is never read as a command.
-void open_in_file_manager(const std::filesystem::path& folder);
+// Shows the folder in the desktop's file manager (xdg-open); false when
+// xdg-open is not on the PATH, else what the opener does is not checked. No
+// shell is involved, so the path is never read as a command.
+bool open_in_file_manager(const std::filesystem::path& folder);
 
 }  // namespace pn

@@ -47,6 +47,30 @@ TEST(SmokeFolder, IsNamedAfterProcessAndTicks) {
     EXPECT_EQ(smoke_folder_name("4242", 123456789012ull), "pelloran-native-smoke-4242-123456789012");
 }
 
+TEST(Display, OnlyARealOneUnlessAnInvisibleDriverIsAskedFor) {
+    struct Case {
+        bool self_test;
+        const char *named, *display, *wayland, *started;
+        bool usable;
+    };
+    const Case cases[] = {
+        {false, nullptr, nullptr, nullptr, nullptr, false},   // over SSH: nothing named
+        {false, "", "", "", nullptr, false},                  // empty values count as unset
+        {false, nullptr, ":0", nullptr, nullptr, true},
+        {false, nullptr, nullptr, "wayland-0", nullptr, true},
+        {false, nullptr, ":0", nullptr, "x11", true},
+        {false, nullptr, ":9", nullptr, "offscreen", false},  // SDL fell back: the display did not open
+        {false, nullptr, ":9", nullptr, "dummy", false},
+        {false, "offscreen", nullptr, nullptr, "offscreen", true},  // asked for by name
+        {false, "dummy", nullptr, nullptr, nullptr, true},
+        {true, nullptr, nullptr, nullptr, "offscreen", true},  // the self-test
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display_usable(c.self_test, c.named, c.display, c.wayland, c.started), c.usable)
+            << (c.named ? c.named : "-") << " " << (c.display ? c.display : "-") << " "
+            << (c.started ? c.started : "-");
+}
+
 TEST(WindowPlacement, WholeScaleCentredInTheUsableArea) {
     // 1904x1041 left after borders of 8 on each side and 31 on top.
     UsableBounds bounds{0, 0, 1920, 1080};

@@ -9,6 +9,7 @@
 
 #include "app/file_browser.h"
 #include "platform/file_dialog_linux.h"
+#include "platform/profile.h"
 #include "session/save_file.h"
 #include "support/guest_builder.h"
 #include "support/temp_folder.h"
@@ -221,6 +222,37 @@ TEST(FileDialog, WithoutAPickerTheLauncherBrowserTakesTheRequest) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, kDialogSave);
     EXPECT_EQ(result->path, folder / "game.sav");
+}
+
+TEST(FileDialog, OpensWhereAFileWasChosenLastElseBesideTheDataFolder) {
+    TempFolder root;
+    fs::create_directories(root / "profile" / "data");
+    fs::create_directories(root / "downloads");
+    write_bytes(root / "downloads" / "game.sav", std::vector<uint8_t>(4));
+    auto state = std::make_shared<DialogState>();
+    state->data_folder = root / "profile" / "data";
+    FileBrowser browser;
+
+    // First time: the data folder's parent.
+    open_file_dialog(state, kDialogSave, AppLanguage::English, browser, FoundPicker{});
+    EXPECT_EQ(browser.folder, root / "profile");
+    browser_enter_folder(browser, root / "downloads");
+    browser_choose(browser, 0);
+    take_dialog_result(*state);
+    // Then where the last file came from, also after a cancel elsewhere.
+    open_file_dialog(state, kDialogRom, AppLanguage::English, browser, FoundPicker{});
+    EXPECT_EQ(browser.folder, root / "downloads");
+    browser_enter_folder(browser, root.path());
+    browser_cancel(browser);
+    open_file_dialog(state, kDialogRom, AppLanguage::English, browser, FoundPicker{});
+    EXPECT_EQ(browser.folder, root / "downloads");
+    browser_cancel(browser);
+
+    // A folder that went away falls back, in order.
+    fs::remove_all(root / "downloads");
+    EXPECT_EQ(dialog_start_folder(*state), root / "profile");
+    state->data_folder = root / "gone" / "data";
+    EXPECT_EQ(dialog_start_folder(*state), default_data_folder().parent_path()) << "the home folder";
 }
 
 TEST(FileBrowser, ListsFoldersFirstThenMatchingFilesByName) {

@@ -7,9 +7,15 @@ namespace pn {
 namespace {
 
 TEST(TitleBox, HeightFollowsTheWorkArea) {
-    EXPECT_FLOAT_EQ(title_box_height(600), 84);
-    EXPECT_FLOAT_EQ(title_box_height(300), 60);
-    EXPECT_FLOAT_EQ(title_box_height(1000), 100);
+    EXPECT_FLOAT_EQ(title_box_height(600, 0, 0), 84);
+    EXPECT_FLOAT_EQ(title_box_height(1000, 0, 0), 100);
+    EXPECT_FLOAT_EQ(title_box_height(1000, 200, 248), 100) << "room enough";
+    // 480 high, the Home card: 480 - 364 leaves 116 for title and status.
+    EXPECT_FLOAT_EQ(title_box_height(480, 40, 248), 67.2f);
+    EXPECT_FLOAT_EQ(title_box_height(480, 85, 248), 31);
+    EXPECT_FLOAT_EQ(title_box_height(480, 300, 248), 24) << "never below 24";
+    // 640 high, the Controls tab with a two-line status of 67.
+    EXPECT_FLOAT_EQ(title_box_height(640, 67, tab_body_min_height(1)), 640 - 116 - 420 - 67);
 }
 
 TEST(TabRow, CentredOrAtTheLeftMargin) {
@@ -21,7 +27,7 @@ TEST(TabRow, CentredOrAtTheLeftMargin) {
 }
 
 TEST(HomeCard, LayoutOfAWideRegion) {
-    HomeCardLayout l = home_card_layout(1000, 700, false, false);
+    HomeCardLayout l = home_card_layout(1000, 700, false);
     EXPECT_FLOAT_EQ(l.g, 760);
     EXPECT_FLOAT_EQ(l.f, 400);
     EXPECT_FLOAT_EQ(l.p, 26);
@@ -39,17 +45,25 @@ TEST(HomeCard, LayoutOfAWideRegion) {
     EXPECT_FLOAT_EQ(l.q, 124);
     EXPECT_FLOAT_EQ(l.content_y, 26 + (286 - 98 - 124 - 12) / 2.0f);
 
-    EXPECT_FLOAT_EQ(home_card_layout(1000, 700, true, false).f, 400) << "700 - 52 - 8 is above 400";
+}
+
+TEST(StatusLine, ItsRoomFollowsTheWrappedText) {
+    // One line of 18: spacing, separator, text; each further line adds its height.
+    EXPECT_FLOAT_EQ(status_reserve(18, 0, 10), 10 + 11 + 18 + 10);
+    EXPECT_FLOAT_EQ(status_reserve(54, 0, 10), 10 + 11 + 54 + 10);
+    EXPECT_FLOAT_EQ(status_reserve(0, 36, 10), 36 + 10) << "the notice alone";
+    EXPECT_FLOAT_EQ(status_reserve(18, 36, 10), 10 + 11 + 18 + 10 + 36 + 10);
+    EXPECT_FLOAT_EQ(status_reserve(0, 0, 10), 0);
 }
 
 TEST(HomeCard, SmallRegions) {
-    EXPECT_FLOAT_EQ(home_card_layout(1000, 280, true, false).f, 240);
-    HomeCardLayout narrow = home_card_layout(600, 500, false, false);
+    EXPECT_FLOAT_EQ(home_card_layout(1000, 220, false).f, 240);
+    HomeCardLayout narrow = home_card_layout(600, 500, false);
     EXPECT_FLOAT_EQ(narrow.g, 600);
     EXPECT_FLOAT_EQ(narrow.p, 20);
     EXPECT_FLOAT_EQ(narrow.d, 20);
     // A machine takes 42 more from the animation: at 240 high nothing is left.
-    HomeCardLayout low = home_card_layout(1000, 248, false, true);
+    HomeCardLayout low = home_card_layout(1000, 248, true);
     EXPECT_FLOAT_EQ(low.f, 240);
     EXPECT_FLOAT_EQ(low.n, 46);
     EXPECT_FLOAT_EQ(low.q, 0);
@@ -57,10 +71,12 @@ TEST(HomeCard, SmallRegions) {
 }
 
 TEST(Animation, FrameDelays) {
-    EXPECT_EQ(gif_frame_delay_ms(-10), 100u) << "no delay given";
+    // Hundredths of a second as the file gives them.
+    EXPECT_EQ(gif_frame_delay_ms(-1), 100u) << "no delay given";
     EXPECT_EQ(gif_frame_delay_ms(0), 10u);
-    EXPECT_EQ(gif_frame_delay_ms(10), 10u);
-    EXPECT_EQ(gif_frame_delay_ms(70), 70u);
+    EXPECT_EQ(gif_frame_delay_ms(1), 10u);
+    EXPECT_EQ(gif_frame_delay_ms(7), 70u);
+    EXPECT_EQ(gif_frame_delay_ms(15), 150u);
 }
 
 TEST(Animation, FrameDueLoops) {

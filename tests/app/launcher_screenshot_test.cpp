@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/embedded_resources.h"
@@ -86,7 +87,7 @@ protected:
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kW, kH, 32, kW * 4,
                                                                   SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(surface, nullptr);
-        IMG_SavePNG(surface, name);
+        IMG_SavePNG(surface, (std::string(PELLORAN_SCREENSHOT_DIR) + "/" + name).c_str());
         SDL_FreeSurface(surface);
     }
     // The first and last column of the selected tab's fill on the tab row.

@@ -3,17 +3,36 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "app/file_browser.h"
 #include "app/video_audio_tab.h"
+#include "app/launcher.h"
 #include "headless_ui.h"
+#include "sdl_fixture.h"
 #include "support/temp_folder.h"
 
 namespace pn {
 namespace {
 
 using HeadlessUi = test::HeadlessUi;
+
+using SaveFolder = test::SdlTest;
+
+TEST_F(SaveFolder, WithoutAnOpenerTheStatusLineSaysWhy) {
+    AppState& app = make_app();
+    app.settings.language = AppLanguage::German;
+    test::TempFolder empty_bin;
+    const char* old_path = getenv("PATH");
+    std::string saved = old_path ? old_path : "";
+    setenv("PATH", empty_bin.path().c_str(), 1);
+    open_save_folder(app);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(app.status.status_text, translate(AppLanguage::German, kNoFileManager));
+    EXPECT_EQ(app.status.status_is_error, 1);
+}
 
 TEST_F(HeadlessUi, TheVideoAndAudioTabDrawsWithoutChangingAnything) {
     Settings settings = default_settings();

@@ -183,6 +183,86 @@ TEST_F(FrameRunner, TheLoopDrawsTheBrowserAndAppliesDialogResults) {
     shutdown_imgui();
 }
 
+TEST_F(FrameRunner, AKeyTapWithinOneFrameReachesTheUserInterface) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    LoopState loop;
+    const ImGuiIO& io = ImGui::GetIO();
+    // Press and release arrive before one frame; that frame sees the key
+    // pressed, the next one released.
+    for (SDL_EventType type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e = test::key_event(type, SDL_SCANCODE_RETURN);
+        SDL_PushEvent(&e);
+    }
+    loop.redraw = true;
+    run_loop_iteration(a, window, renderer, loop);
+    EXPECT_EQ(io.KeysDownDuration[SDL_SCANCODE_RETURN], 0.0f) << "the frame saw the press";
+    loop.redraw = true;
+    run_loop_iteration(a, window, renderer, loop);
+    EXPECT_LT(io.KeysDownDuration[SDL_SCANCODE_RETURN], 0.0f) << "and the next one the release";
+    shutdown_imgui();
+}
+
+TEST(UiKeyFeed, OnlyWhatFollowsAPressOfTheSameKeyWaits) {
+    UiKeyFeed feed;
+    auto wait = [&](SDL_EventType type, SDL_Scancode key) { return hold_back_for_ui(feed, test::key_event(type, key)); };
+    EXPECT_FALSE(wait(SDL_KEYDOWN, SDL_SCANCODE_A));
+    EXPECT_FALSE(wait(SDL_KEYUP, SDL_SCANCODE_B)) << "held since an earlier frame: released at once";
+    EXPECT_TRUE(wait(SDL_KEYUP, SDL_SCANCODE_A));
+    EXPECT_TRUE(wait(SDL_KEYDOWN, SDL_SCANCODE_A)) << "stays behind the release that waits";
+    SDL_Event mouse{};
+    mouse.type = SDL_MOUSEBUTTONDOWN;
+    EXPECT_FALSE(hold_back_for_ui(feed, mouse));
+    std::vector<SDL_Event> released = release_held_back(feed);
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].type, SDL_KEYUP);
+    EXPECT_EQ(released[1].type, SDL_KEYDOWN);
+    EXPECT_TRUE(wait(SDL_KEYUP, SDL_SCANCODE_A)) << "the press released late counts for the next frame";
+    release_held_back(feed);
+    EXPECT_FALSE(wait(SDL_KEYUP, SDL_SCANCODE_A));
+}
+
+TEST_F(FrameRunner, TheLauncherFollowsTheActiveGamepadAndOpensNoHandleOfItsOwn) {
+    // The dummy window never has focus; let the virtual buttons through.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    const int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(first, 0) << SDL_GetError();
+    ASSERT_GE(second, 0) << SDL_GetError();
+    const SDL_JoystickID first_id = SDL_JoystickGetDeviceInstanceID(first);
+    const SDL_JoystickID second_id = SDL_JoystickGetDeviceInstanceID(second);
+    SDL_Joystick* first_stick = SDL_JoystickOpen(first);
+    SDL_Joystick* second_stick = SDL_JoystickOpen(second);
+    {
+        AppState& a = make_app();
+        ASSERT_EQ(a.input.gamepads.size(), 2u);
+        select_gamepad(a.input, second_id);
+        setup_imgui(window, renderer);
+        const ImGuiIO& io = ImGui::GetIO();
+        SDL_JoystickSetVirtualButton(first_stick, SDL_CONTROLLER_BUTTON_A, 1);
+        SDL_GameControllerUpdate();
+        ASSERT_EQ(SDL_JoystickGetButton(first_stick, SDL_CONTROLLER_BUTTON_A), 1);
+        for (int i = 0; i < 3; ++i) draw_frame(a, window, renderer);
+        // (The library clears NavInputs at the end of each frame; the held
+        // time stays.)
+        EXPECT_LT(io.NavInputsDownDuration[ImGuiNavInput_Activate], 0.0f) << "another gamepad's button";
+        SDL_JoystickSetVirtualButton(second_stick, SDL_CONTROLLER_BUTTON_A, 1);
+        SDL_GameControllerUpdate();
+        draw_frame(a, window, renderer);
+        EXPECT_GE(io.NavInputsDownDuration[ImGuiNavInput_Activate], 0.0f) << "the active gamepad's button";
+        shutdown_imgui();
+        app.reset();
+    }
+    // The input state closed its handles; nothing else holds one.
+    EXPECT_EQ(SDL_GameControllerFromInstanceID(first_id), nullptr);
+    EXPECT_EQ(SDL_GameControllerFromInstanceID(second_id), nullptr);
+    SDL_JoystickClose(first_stick);
+    SDL_JoystickClose(second_stick);
+    SDL_JoystickDetachVirtual(second);
+    SDL_JoystickDetachVirtual(first);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
+}
+
 TEST_F(FrameRunner, TheStateOwnsTheAudioDevice) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     AppState& a = make_app();

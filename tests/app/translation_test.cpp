@@ -1,6 +1,9 @@
 #include "app/translation.h"
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
+
+#include <clocale>
 
 #include <cstdlib>
 #include <optional>
@@ -305,22 +308,49 @@ protected:
     std::vector<std::optional<std::string>> saved_;
 };
 
-TEST_F(LocaleEnvironment, FirstSetVariableWins) {
-    EXPECT_EQ(user_messages_locale(), "");
+TEST_F(LocaleEnvironment, LanguageListThenTheFirstSetVariable) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(user_messages_locales(), Names{});
     ::setenv("LANG", "it_IT.UTF-8", 1);
-    EXPECT_EQ(user_messages_locale(), "it_IT.UTF-8");
+    EXPECT_EQ(user_messages_locales(), Names{"it_IT.UTF-8"});
     ::setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
-    EXPECT_EQ(user_messages_locale(), "fr_FR.UTF-8");
+    EXPECT_EQ(user_messages_locales(), Names{"fr_FR.UTF-8"});
     ::setenv("LC_ALL", "es_ES.UTF-8", 1);
-    EXPECT_EQ(user_messages_locale(), "es_ES.UTF-8");
-    ::setenv("LANGUAGE", "de:en", 1);
-    EXPECT_EQ(user_messages_locale(), "de");
-    ::setenv("LANGUAGE", "::fr_CA:de", 1);
-    EXPECT_EQ(user_messages_locale(), "fr_CA");
+    EXPECT_EQ(user_messages_locales(), Names{"es_ES.UTF-8"});
+    ::setenv("LANGUAGE", "::pt_BR:de", 1);
+    EXPECT_EQ(user_messages_locales(), (Names{"pt_BR", "de", "es_ES.UTF-8"}));
     // Empty values count as unset.
     ::setenv("LANGUAGE", ":", 1);
     ::setenv("LC_ALL", "", 1);
-    EXPECT_EQ(user_messages_locale(), "fr_FR.UTF-8");
+    EXPECT_EQ(user_messages_locales(), Names{"fr_FR.UTF-8"});
+}
+
+TEST_F(LocaleEnvironment, MessagesGetAUtf8LocaleWhenTheNamedOneIsMissing) {
+    auto codeset_of_environment = [] {
+        std::string before = std::setlocale(LC_ALL, nullptr);
+        std::string codeset = std::setlocale(LC_ALL, "") ? nl_langinfo(CODESET) : "missing";
+        std::setlocale(LC_ALL, before.c_str());
+        return codeset;
+    };
+    for (const char* lang : {"xx_XX.UTF-8", "C"}) {
+        ::unsetenv("LC_ALL");
+        ::setenv("LANG", lang, 1);
+        ensure_utf8_message_locale();
+        EXPECT_EQ(codeset_of_environment(), "UTF-8") << lang;
+    }
+    ::unsetenv("LC_ALL");
+    ::setenv("LANG", "C.UTF-8", 1);
+    ensure_utf8_message_locale();
+    EXPECT_EQ(std::getenv("LC_ALL"), nullptr) << "a usable UTF-8 locale stays as the user chose it";
+}
+
+TEST(Translate, FirstSpokenLocaleChoosesTheLanguage) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(language_for_locales(Names{"pt_BR", "es", "de"}), spanish);
+    EXPECT_EQ(language_for_locales(Names{"pt_BR", "C", "de_DE.UTF-8"}), german);
+    EXPECT_EQ(language_for_locales(Names{"en_GB", "fr"}), english) << "English is a language of its own";
+    EXPECT_EQ(language_for_locales(Names{"pt_BR", "ja_JP.UTF-8"}), english);
+    EXPECT_EQ(language_for_locales(Names{}), english);
 }
 
 TEST(StatusLine, ErrorsAreTranslatedWhenSet) {

@@ -46,7 +46,7 @@ TEST(SystemInfo, FolderIsHandedToTheOpenerAsOneArgument) {
     const char* old_path = getenv("PATH");
     std::string saved = old_path ? old_path : "";
     setenv("PATH", (bin.path().string() + ":/usr/bin:/bin").c_str(), 1);
-    open_in_file_manager(folder);
+    EXPECT_TRUE(open_in_file_manager(folder));
     setenv("PATH", saved.c_str(), 1);
 
     // The opener runs detached; give it a moment to leave its record.
