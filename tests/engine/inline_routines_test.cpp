@@ -463,6 +463,37 @@ TEST_F(InlineRoutines, SnapshotRestoreInPlaceNeedsValidRolesAndClearsTheWait) {
     EXPECT_EQ(script(0x080C1C40), kFailed);
 }
 
+// Four distinct actors in the four roles: each comes back from its own copy,
+// standing the way its leader faced, with its own side's table.
+TEST_F(InlineRoutines, SnapshotRestoreGivesEachRoleItsRecordAndStandingScript) {
+    // Player costume 1 (partner uses 0), companion costume 2.
+    rom.put32(0x0858BF6C + 8 * 1, 0x08700000).put32(0x0858BF6C + 8 * 0, 0x08700100);
+    rom.put32(0x0858BFB8 + 8 * 2, 0x08700200).put32(0x0858BFBC + 8 * 2, 0x08700300);
+    for (uint32_t k = 0; k < 8; ++k) {
+        rom.put32(0x08700000 + 4 * k, 0x08810000 + k).put32(0x08700100 + 4 * k, 0x08820000 + k);
+        rom.put32(0x08700200 + 4 * k, 0x08830000 + k).put32(0x08700300 + 4 * k, 0x08840000 + k);
+    }
+    boot();
+    guest().put8(kPlayerIndex, 5).put8(kPlayerCompanionIndex, 6).put8(kPartnerIndex, 7)
+        .put8(kPartnerCompanionIndex, 8).put8(0x03001F60, 1).put8(0x03001F90, 2);
+    const uint8_t active[] = {3, 6, 2, 5};  // leaders face 2 and 1; the companions' own nibbles are not used
+    for (uint32_t role = 0; role < 4; ++role) {
+        core().write8(actor(5 + role) + actor::kActive, active[role]);
+        core().write32(actor(5 + role) + actor::kX, 0x1000 * (role + 1));
+    }
+    ASSERT_TRUE(save_party_snapshot(core()));
+    for (uint32_t role = 0; role < 4; ++role) {
+        EXPECT_EQ(core().read32(kPartySnapshot + 104 * role + actor::kX), 0x1000u * (role + 1)) << role;
+        core().write32(actor(5 + role) + actor::kX, 0);
+    }
+    ASSERT_TRUE(restore_party_snapshot(core()));
+    const uint32_t scripts[] = {0x08810002, 0x08830004, 0x08820001, 0x08840002};
+    for (uint32_t role = 0; role < 4; ++role) {
+        EXPECT_EQ(core().read32(actor(5 + role) + actor::kX), 0x1000u * (role + 1)) << role;
+        EXPECT_EQ(core().read32(actor(5 + role) + actor::kScriptBase), scripts[role]) << role;
+    }
+}
+
 // A visit to area 10 and the way back, through opcode 28 in event scripts.
 TEST(InlineAreaVisit, ReturnResumesTheCallingScriptWithThePartyStanding) {
     test::RomBuilder rom;
