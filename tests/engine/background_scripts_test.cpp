@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/runners.h"
 #include "engine/scene_loading.h"
 #include "services/display_shadows.h"
@@ -85,6 +87,34 @@ TEST_F(BackgroundScripts, LoopsRunTheirBodyCountTimesAndAtLeastOnce) {
         EXPECT_EQ(word(T::address(0) + T::kScrollX), int32_t(count ? count : 1) << 16) << int(count);
         EXPECT_EQ(core->read8(channel(0) + C::kMask), 0);  // the script ended
     }
+}
+
+TEST_F(BackgroundScripts, LoopsInARowReuseTheFirstLevel) {
+    test::ScriptWriter s(kScript);
+    for (int k = 0; k < 5; ++k) s.op(0x90).u8(2).op(0x89).u16(1).op(0x91);
+    s.op(0x80);
+    start(s, 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->background_runner.error, 0u);
+    EXPECT_EQ(word(T::address(0) + T::kScrollX), 10 << 16);
+}
+
+TEST_F(BackgroundScripts, NestedLoopEndsCountDownTheDeepestLevelAboveOne) {
+    // Outer count 2 around inner count 3: the inner end falls back to the
+    // outer start once its own level reaches 1, so the inner start takes a
+    // new level, and only level 0 is cleared when nothing is above 1.
+    // The inner body yields, so each frame shows one pass.
+    test::ScriptWriter s(kScript);
+    s.op(0x90).u8(2).op(0x88).u16(1).op(0x90).u8(3).op(0x89).u16(1).op(0x81).u16(0).op(0x91).op(0x91).op(0x81).u16(100);
+    start(s, 1);
+    const int32_t outer[] = {1, 1, 1, 2, 2, 2, 2};
+    for (int32_t f = 0; f < 7; ++f) {
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(word(T::address(0) + T::kScrollY), outer[f] << 16) << f;
+        EXPECT_EQ(word(T::address(0) + T::kScrollX), std::min(f + 1, 6) << 16) << f;
+    }
+    const uint8_t levels[] = {0, 1, 1, 0};
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(core->read8(channel(0) + C::kLoopCount + k), levels[k]) << k;
 }
 
 TEST_F(BackgroundScripts, WaitStartsCountingInTheNextFrame) {
