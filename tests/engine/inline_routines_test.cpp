@@ -15,6 +15,7 @@
 #include "engine/scene_loading.h"
 #include "services/heap.h"
 #include "services/keypad.h"
+#include "services/sound_driver.h"
 #include "support/actor_fixture.h"
 #include "support/guest_builder.h"
 #include "support/scene_writer.h"
@@ -406,6 +407,148 @@ TEST_F(InlineRoutines, TitleSetUpStartsTheRowsOfItsSet) {
     EXPECT_EQ(core().read8(kArea + 56), 2);
     EXPECT_EQ(core().read32(kArea + 80 * 1 + 20), 0u);           // rows 2-4 are not in set 1
     EXPECT_EQ(core().read32(kArea + 80 * 4 + 20), 0x0849000Au);  // row 5, highlighted
+}
+
+// ---------------------------------------------------------------- title and option screens
+
+// Rows and pictures are background scripts; the cursor moves play the cursor song.
+class InlineScreens : public InlineRoutines {
+protected:
+    static constexpr uint32_t kArea = 0x02021000, kSoundArea = 0x03006000;
+    void SetUp() override {
+        rom.put32(kRomSongTable + 8 * 302, 0x02012000).put32(kRomPlayerTable, 0x03004E90);
+        for (uint32_t k = 0; k < 30; ++k) {
+            rom.put32(0x086E6730 + 4 * k, 0x08600000 + k);  // option rows, values, choices and pictures
+            rom.put32(0x086E669C + 4 * k, 0x08610000 + k);  // title cursor and pictures
+        }
+        for (uint32_t kind = 0; kind < 4; ++kind) rom.put32(0x086E664C + 4 * kind, 0x08620000);
+        for (uint32_t k = 0; k < 16; ++k) rom.put32(0x08620000 + 4 * k, 0x08630000 + k);
+        boot();
+        test::install_actor_table(core(), 32, 8, 31);  // the cursor is actor 27
+        guest().put32(kBackgroundChannels, kArea).put8(kBackgroundChannelCount, 9);
+        guest().put32(kSoundAreaPointer, kSoundArea).put32(kSoundArea, kSoundIdentIdle);
+    }
+    uint32_t channel_script(uint32_t i) { return core().read32(kArea + 80 * i + 20); }
+    uint8_t var(uint32_t n) { return read_byte_variable(core(), n); }
+};
+
+TEST_F(InlineScreens, TitleRowMovesStayWithinTheRowsOfTheSet) {
+    constexpr uint16_t kDown = 0x80;
+    struct Case {
+        uint8_t set, row;
+        uint16_t key;
+        uint8_t next;
+    } cases[] = {
+        {1, 5, kUp, 3},   {1, 3, kDown, 5}, {1, 3, kUp, 3},   {1, 5, kDown, 5},  // set 1: rows 3 and 5
+        {1, 4, kUp, 4},
+        {0, 2, kUp, 1},   {0, 1, kUp, 1},   {0, 4, kDown, 5}, {0, 5, kDown, 5},
+        {3, 4, kUp, 3},   {3, 3, kUp, 3},   {5, 3, kUp, 3},   {5, 4, kDown, 5},
+        {0, 3, kA, 3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        write_byte_variable(core(), 27, c.set);
+        write_byte_variable(core(), 25, c.row);
+        press(c.key);
+        ASSERT_EQ(script(0x080BFD34), kDone) << int(c.set) << " " << int(c.row) << " " << c.key;
+        EXPECT_EQ(var(25), c.next) << int(c.set) << " " << int(c.row);
+        // A move draws the rows again with the cursor on the new row.
+        EXPECT_EQ(core().read32(actor(27) + actor::kScriptBase), c.next == c.row ? 0u : 0x08610000u + c.next);
+    }
+    // Without the sound driver a move fails and the row stays.
+    SetUp();
+    guest().put32(kSoundArea, 0);
+    write_byte_variable(core(), 25, 2);
+    press(kUp);
+    EXPECT_EQ(script(0x080BFD34), kFailed);
+    EXPECT_EQ(var(25), 2);
+}
+
+TEST_F(InlineScreens, OptionRowMovesAndRedrawsTheRowsValuesAndCursor) {
+    constexpr uint16_t kDown = 0x80;
+    struct Case {
+        uint8_t row;
+        uint16_t key;
+        uint8_t next;
+    } cases[] = {{0, kUp, 0}, {2, kUp, 1}, {3, kDown, 4}, {4, kDown, 4}, {2, kA, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        write_byte_variable(core(), 30, c.row);
+        press(c.key);
+        ASSERT_EQ(script(0x080C0260), kDone) << int(c.row) << " " << c.key;
+        EXPECT_EQ(var(30), c.next) << int(c.row);
+        if (c.next == c.row) {
+            EXPECT_EQ(channel_script(0), 0u);
+            continue;
+        }
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(channel_script(i), 0x08600000u + i + (i == c.next ? 5 : 0)) << int(c.row) << " " << i;
+        EXPECT_EQ(channel_script(5), 0x08600000u + 15 + c.next);       // 0x86E676C + 4 row
+        EXPECT_EQ(channel_script(6), 0x08600000u + 20 + 5 + c.next);   // 0x86E6780 + 4 row + 20: option byte 0
+        EXPECT_EQ(core().read32(actor(27) + actor::kScriptBase), 0x088F58FEu);
+        EXPECT_EQ(core().read32(actor(27) + actor::kHeight), whole_position(16 * c.next + 56));
+    }
+}
+
+TEST_F(InlineScreens, TitlePictureResultAndLanguageCopies) {
+    write_byte_variable(core(), 29, 2);
+    guest().put8(0x0200460B, 1);
+    ASSERT_EQ(script(0x080C00F0), kDone);
+    EXPECT_EQ(channel_script(8), 0x08610000u + 6 + 2 + 5 * 1);  // 0x86E66B4 + 4 picture + 20 language
+    guest().put8(0x0200460B, 7);
+    write_byte_variable(core(), 29, 3);
+    ASSERT_EQ(script(0x080C00F0), kDone);
+    EXPECT_EQ(channel_script(8), 0x08610000u + 6 + 3);  // a language above 4 shows language 0
+    write_byte_variable(core(), 29, 5);
+    EXPECT_EQ(script(0x080C00F0), kFailed);
+
+    rom.put8(0x086E6718 + 6 * 2 + 4, 9);
+    boot();
+    write_byte_variable(core(), 27, 5);
+    write_byte_variable(core(), 25, 4);
+    ASSERT_EQ(script(0x080C0168), kDone);
+    EXPECT_EQ(read_result_word(core()), 9);
+
+    guest().put8(0x0200460B, 3).put8(0x0200460C, 1);
+    ASSERT_EQ(script(0x080C02E4), kDone);
+    guest().put8(0x0200460B, 0).put8(0x0200460C, 0);
+    ASSERT_EQ(script(0x080C0304), kDone);
+    EXPECT_EQ(core().read8(0x0200460B), 3);
+    EXPECT_EQ(core().read8(0x0200460C), 1);
+}
+
+TEST_F(InlineScreens, MapCursorFollowsTheNeighbourTableToKnownLocations) {
+    constexpr uint16_t kDown = 0x80;
+    constexpr uint32_t kByTwoKnown = 0x02015000, kByOneKnown = 0x02015100, kByKind = 0x02015200;
+    struct Case {
+        uint8_t kind;
+        uint16_t keys;
+        uint8_t next;
+    } cases[] = {
+        {0, kRight, 2},          // by two known locations: right of 1 is 2
+        {0, kLeft, 1},           // 3 is not known
+        {0, kUp, 1},             // no neighbour
+        {0, kRight | kLeft, 2},  // Right comes first
+        {1, kDown, 2},           // the kind's own table
+        {1, kRight, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        guest().put32(0x02001928 + 4 * 1, kByOneKnown).put32(0x02001928 + 4 * 2, kByTwoKnown);
+        guest().put32(0x02001944 + 4 * 1, kByKind);
+        guest().put_bytes(kByTwoKnown + 4, {2, 3, 0, 0});
+        guest().put_bytes(kByOneKnown + 4, {0, 0, 2, 0});
+        guest().put_bytes(kByKind + 4, {0, 0, 0, 2});
+        write_flag(core(), 64, true);
+        write_flag(core(), 65, true);
+        write_byte_variable(core(), 22, c.kind);
+        write_byte_variable(core(), 108, 1);
+        press(c.keys);
+        ASSERT_EQ(script(0x080C19FC), kDone);
+        EXPECT_EQ(var(108), c.next) << int(c.kind) << " " << c.keys;
+        EXPECT_EQ(core().read8(0x03001165), c.next != 1 ? 1 : 0);
+        EXPECT_EQ(core().read8(0x03001164), c.next != 1 ? 1 : 0);
+    }
 }
 
 TEST_F(InlineRoutines, LineUpWithANegativeRowCountSpawnsNoActor) {
