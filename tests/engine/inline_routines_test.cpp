@@ -588,6 +588,35 @@ TEST_F(InlineRoutines, LineUpSetUpWalksActorsInAndCountsThemDown) {
     EXPECT_EQ(script(0x080C0E3C, {0}), kFailed);
 }
 
+TEST_F(InlineRoutines, LineUpWalksOutInTurnAndEndsWhenNoOneIsLeft) {
+    // Row 0, language 0: entries 4 and -1; the walk-out waits entry 0 minus each magnitude.
+    rom.put8(0x086E6B32, 2).put8(0x086E6B33, 4).put8(0x086E6B34, uint8_t(-1));
+    boot();
+    guest().put8(kPartnerIndex, 1).put8(kPartnerFollowFlag, 1);
+    for (uint32_t i = 0; i < 2; ++i) {
+        core().write8(actor(i) + actor::kActive, 1);
+        core().write32(actor(i) + actor::kScriptBase, 0x08400000);
+    }
+    ASSERT_EQ(script(0x080C0FD0, {0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 422), 0);
+    EXPECT_EQ(read_byte_variable(core(), 423), 3);
+    ASSERT_EQ(script(0x080C1150, {0}), kDone);
+    EXPECT_EQ(core().read32(actor(0) + actor::kVelocityX), 0x80000u);  // away from where it came in
+    EXPECT_EQ(read_byte_variable(core(), 422), 3);
+    EXPECT_EQ(read_byte_variable(core(), 423), 2);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(script(0x080C1150, {0}), kDone);
+    EXPECT_EQ(core().read32(actor(1) + actor::kVelocityX), uint32_t(-0x80000));
+    EXPECT_EQ(core().read8(actor(1) + actor::kActive), 1);
+    EXPECT_EQ(core().read8(actor(0) + actor::kActive), 1);
+    ASSERT_EQ(script(0x080C1150, {0}), kDone);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(core().read8(actor(i) + actor::kActive), 0) << i;
+        EXPECT_EQ(core().read32(actor(i) + actor::kScriptBase), 0u) << i;
+    }
+    EXPECT_EQ(core().read8(kPartnerFollowFlag), 0);
+    EXPECT_EQ(read_byte_variable(core(), 422), 255);
+}
+
 // ---------------------------------------------------------------- party snapshot
 
 TEST_F(InlineRoutines, SnapshotRestoreInPlaceNeedsValidRolesAndClearsTheWait) {
