@@ -273,6 +273,30 @@ TEST_F(ActorCommands, WalkToChoosesTheAxisAndStepsTheLastPixelEitherWay) {
     EXPECT_EQ(core().read16(actor(2) + actor::kScriptOffset), 6);
 }
 
+TEST_F(ActorCommands, PartyScreenHalfAnswersByThePartnersRow) {
+    struct Case {
+        uint8_t compared;  // byte variable 18
+        int16_t player_y, partner_y, compared_y;
+        uint16_t result;
+    } cases[] = {
+        {2, 71, 71, 0, 2},   {2, 72, 71, 0, 1},    // the pair's rows added up against 142
+        {8, 50, 71, 0, 2},   {8, 80, 71, 0, 1},    // the player alone
+        {8, 65, 71, 60, 2},  {8, 65, 71, 100, 1},  // near the middle the compared actor decides
+        {8, 70, 71, 71, 2},  {8, 70, 71, 72, 1},
+        {2, 200, 60, 0, 2},  {2, 0, 72, 0, 1},     // the partner away from row 71 answers by itself
+    };
+    for (const Case& c : cases) {
+        boot();
+        GuestWriter(core()).put8(kPlayerIndex, 1).put8(kPartnerIndex, 3);
+        write_byte_variable(core(), 18, c.compared);
+        core().write16(actor(1) + actor::kScreenY, uint16_t(c.player_y));
+        core().write16(actor(3) + actor::kScreenY, uint16_t(c.partner_y));
+        core().write16(actor(8) + actor::kScreenY, uint16_t(c.compared_y));
+        ASSERT_EQ(script(0x0801CE90), kDone);
+        EXPECT_EQ(read_result_word(core()), c.result) << int(c.compared) << " " << c.player_y << " " << c.partner_y;
+    }
+}
+
 // ---------------------------------------------------------------- wander
 
 class Wander : public ActorCommands {
