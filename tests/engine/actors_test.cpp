@@ -156,6 +156,10 @@ TEST_F(ActorTest, MotionUsesLastFramesVelocityAndLimitsGrowingScales) {
     EXPECT_EQ(core->read32(a + actor::kX), 0x28000u);
     EXPECT_EQ(core->read16(a + actor::kScaleX), 512);
     EXPECT_EQ(int16_t(core->read16(a + actor::kScaleY)), -30);
+    // 511 is still below the limit.
+    GuestWriter(*core).put16(a + actor::kScaleX, 501).put16(a + actor::kScaleStepX, 10);
+    step_actor_motion(*core, a);
+    EXPECT_EQ(core->read16(a + actor::kScaleX), 511);
 }
 
 TEST_F(ActorTest, ScreenPositionParksActorsOutsideTheVisibleRange) {
@@ -191,6 +195,12 @@ TEST_F(ActorTest, ScreenPositionFollowsLayersAndCarriers) {
     update_screen_position(*core, rec(1));
     EXPECT_EQ(core->read16(rec(1) + actor::kScreenX), 10 + 2 + 6);
     EXPECT_EQ(core->read16(rec(1) + actor::kScreenY), 20 + 4);
+
+    // With BG1 and BG3 in the mask the lowest layer counts.
+    GuestWriter(*core).put32(kLayerTransforms + 44 * 3, 0x400000);
+    spawn(2, 10, 20, kIdleScript, 0x7A);
+    update_screen_position(*core, rec(2));
+    EXPECT_EQ(core->read16(rec(2) + actor::kScreenX), 16);
 }
 
 TEST_F(ActorTest, DirectionsInFourAndEightWays) {
