@@ -491,6 +491,7 @@ protected:
             auto* r = new test::RomBuilder();
             // Sine and cosine of angle 0, and a 16 x 16 square (shape 0, size 1).
             r->put16(kSineTable, 0).put16(kSineTable + 0x80, 256);
+            r->put16(kSineTable + 2 * 64, 256).put16(kSineTable + 0x80 + 2 * 64, 0);  // a quarter turn
             r->put8(kObjDimensions + 2, 16).put8(kObjDimensions + 3, 16);
             return r;
         }();
@@ -514,6 +515,28 @@ TEST_F(ActorRomTest, AffineActorGetsItsMatrixAndADoubleSizeCentredElement) {
     EXPECT_EQ(oam(0, 0), ((40 - 8 - 8) & 0xFF) | 0x100 | 0x200);
     EXPECT_EQ(oam(0, 1), 0x4000 | ((50 - 8 - 8) & 0x1FF));
     EXPECT_EQ(oam(0, 2), 0x0010 | 2 << 10);
+}
+
+TEST_F(ActorRomTest, PivotAnchorAndScaleMoveAnAffineElementAndItsSlotIsNamed) {
+    GuestWriter g(*core);
+    test::put_sprite_frame(g, kFrameA, {{0x00F8, 0x41F8, 0x0010}});  // 16 x 16 at (-8, -8)
+    spawn(0, 50, 40);
+    spawn(1, 100, 100);  // lower on the screen: drawn first, in OAM entry 0
+    for (uint32_t i : {0u, 1u}) {
+        core->write32(rec(i) + actor::kFrame, kFrameA);
+        core->write8(rec(i) + actor::kAffineSlot, 9);
+    }
+    // Actor 0: twice as wide, turned a quarter, pivot (4, 2), anchor x 3 px.
+    g.put16(rec(0) + actor::kScaleX, 512).put16(rec(0) + actor::kAngle, 0x4000);
+    g.put8(rec(0) + actor::kPivotX, 4).put8(rec(0) + actor::kPivotY, 2).put16(rec(0) + actor::kAnchorX, 0x300);
+    EXPECT_TRUE(frame());
+    ASSERT_EQ(core->read8(rec(0) + actor::kAffineSlot), 0);
+    ASSERT_EQ(core->read8(rec(1) + actor::kAffineSlot), 1);
+    // x: 50 - 16 (offset scaled) - 8 (double size) + 8 (half width scaled, less itself) - 3 + (4 - 2)
+    EXPECT_EQ(oam(1, 1), 0x4000 | 0 << 9 | 33);
+    // y: 40 - 8 - 8 + 0 - 0 + (2 + 4)
+    EXPECT_EQ(oam(1, 0) & 0xFF, 30);
+    EXPECT_EQ(oam(0, 1), 0x4000 | 1 << 9 | ((100 - 16) & 0x1FF));
 }
 
 TEST_F(ActorRomTest, VblankAfterAFinishedFrameCopiesTheBufferToOam) {
