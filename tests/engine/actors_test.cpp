@@ -492,6 +492,7 @@ protected:
             // Sine and cosine of angle 0, and a 16 x 16 square (shape 0, size 1).
             r->put16(kSineTable, 0).put16(kSineTable + 0x80, 256);
             r->put16(kSineTable + 2 * 64, 256).put16(kSineTable + 0x80 + 2 * 64, 0);  // a quarter turn
+            r->put16(kSineTable + 2 * 32, 181).put16(kSineTable + 0x80 + 2 * 32, 181);  // an eighth
             r->put8(kObjDimensions + 2, 16).put8(kObjDimensions + 3, 16);
             return r;
         }();
@@ -537,6 +538,15 @@ TEST_F(ActorRomTest, PivotAnchorAndScaleMoveAnAffineElementAndItsSlotIsNamed) {
     // y: 40 - 8 - 8 + 0 - 0 + (2 + 4)
     EXPECT_EQ(oam(1, 0) & 0xFF, 30);
     EXPECT_EQ(oam(0, 1), 0x4000 | 1 << 9 | ((100 - 16) & 0x1FF));
+
+    // An eighth of a turn: the pivot moves by both the sine and the cosine.
+    spawn(2, 60, 10);
+    core->write32(rec(2) + actor::kFrame, kFrameA);
+    core->write8(rec(2) + actor::kAffineSlot, 9);
+    g.put16(rec(2) + actor::kAngle, 0x2000).put8(rec(2) + actor::kPivotX, 4).put8(rec(2) + actor::kPivotY, 2);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(oam(2, 1) & 0x1FF, 60 - 8 - 8 + (4 - 2 - 1));
+    EXPECT_EQ(oam(2, 0) & 0xFF, (10 - 8 - 8 + (2 + 2 - 1)) & 0xFF);
 }
 
 TEST_F(ActorRomTest, VblankAfterAFinishedFrameCopiesTheBufferToOam) {
