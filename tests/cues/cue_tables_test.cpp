@@ -265,6 +265,16 @@ TEST_F(GeneralCues, FacingThePlayerPicksTheScriptOfTheDirection) {
         EXPECT_EQ(run_general_cue_routine(*core, c.key), kDone) << std::hex << c.key << " " << c.px << "," << c.py;
         EXPECT_EQ(script_of(c.role_byte_actor), c.script ? c.script : kUnchanged) << std::hex << c.key;
     }
+    // The partner turns with the partner rule; the fourth role's turn is plain even on the partner.
+    for (uint32_t key : {0x8013A5Cu, 0x8014744u}) {
+        core->write8(kPartnerIndex, key == 0x8013A5C ? kPartner : kFourth);
+        core->write8(kPartnerFollowFlag, 1);
+        const uint8_t turning = key == 0x8013A5C ? kPartner : kFourth;
+        place(turning, 100, 100);
+        place(kPlayer, 40, 100);
+        EXPECT_EQ(run_general_cue_routine(*core, key), kDone);
+        EXPECT_EQ(follow_flag(), key == 0x8013A5C ? 0 : 1) << std::hex << key;
+    }
 }
 
 TEST_F(GeneralCues, ARoutineWithoutStepsWritesNothing) {

@@ -264,6 +264,66 @@ TEST_F(ActorCommands, WalkRelativeToATargetGoesYFirstAtFullSpeed) {
     EXPECT_EQ(word(actor(2) + actor::kVelocityX), 0u);
 }
 
+TEST_F(ActorCommands, WalkToChoosesTheAxisAndStepsTheLastPixelEitherWay) {
+    struct Case {
+        int16_t tx, ty;
+        uint8_t y_first;
+        uint8_t direction;
+        int32_t vx, vy;
+    } cases[] = {
+        {10, 25, 0, 1, 0, 4},   // no x left: y even without y-first
+        {30, 25, 0, 3, 4, 0},   // x first
+        {30, 25, 1, 1, 0, 4},   // y first
+        {9, 20, 0, 2, -1, 0},   // one pixel left: a step of 1
+        {10, 19, 0, 0, 0, -1},  // one pixel up
+        {30, 20, 1, 3, 4, 0},   // y first with no y left: x
+    };
+    for (const Case& c : cases) {
+        boot();
+        place(2, 10, 20);
+        write_halfword_variable(core(), 70, uint16_t(c.tx));
+        write_halfword_variable(core(), 71, uint16_t(c.ty));
+        ASSERT_EQ(script(0x0801D120, {60, 70, 71, 1, 2, 0, 0, 4, c.y_first}), kDone);
+        EXPECT_EQ(read_byte_variable(core(), 61), c.direction) << c.tx << "," << c.ty;
+        EXPECT_EQ(int32_t(word(actor(2) + actor::kVelocityX)), c.vx << 16) << c.tx << "," << c.ty;
+        EXPECT_EQ(int32_t(word(actor(2) + actor::kVelocityY)), c.vy << 16) << c.tx << "," << c.ty;
+    }
+    // The walking script restarts only when the direction changes.
+    boot();
+    GuestWriter(core()).put32(kWalkToWalkingScripts + 16 + 4 * 3, 0x08400003);
+    place(2, 10, 20);
+    write_halfword_variable(core(), 70, 30);
+    write_halfword_variable(core(), 71, 20);
+    ASSERT_EQ(script(0x0801D120, {60, 70, 71, 1, 2, 0, 0, 4, 0}), kDone);
+    core().write16(actor(2) + actor::kScriptOffset, 6);
+    ASSERT_EQ(script(0x0801D120, {60, 70, 71, 1, 2, 0, 0, 4, 0}), kDone);
+    EXPECT_EQ(core().read16(actor(2) + actor::kScriptOffset), 6);
+}
+
+TEST_F(ActorCommands, PartyScreenHalfAnswersByThePartnersRow) {
+    struct Case {
+        uint8_t compared;  // byte variable 18
+        int16_t player_y, partner_y, compared_y;
+        uint16_t result;
+    } cases[] = {
+        {2, 71, 71, 0, 2},   {2, 72, 71, 0, 1},    // the pair's rows added up against 142
+        {8, 50, 71, 0, 2},   {8, 80, 71, 0, 1},    // the player alone
+        {8, 65, 71, 60, 2},  {8, 65, 71, 100, 1},  // near the middle the compared actor decides
+        {8, 70, 71, 71, 2},  {8, 70, 71, 72, 1},
+        {2, 200, 60, 0, 2},  {2, 0, 72, 0, 1},     // the partner away from row 71 answers by itself
+    };
+    for (const Case& c : cases) {
+        boot();
+        GuestWriter(core()).put8(kPlayerIndex, 1).put8(kPartnerIndex, 3);
+        write_byte_variable(core(), 18, c.compared);
+        core().write16(actor(1) + actor::kScreenY, uint16_t(c.player_y));
+        core().write16(actor(3) + actor::kScreenY, uint16_t(c.partner_y));
+        core().write16(actor(8) + actor::kScreenY, uint16_t(c.compared_y));
+        ASSERT_EQ(script(0x0801CE90), kDone);
+        EXPECT_EQ(read_result_word(core()), c.result) << int(c.compared) << " " << c.player_y << " " << c.partner_y;
+    }
+}
+
 // ---------------------------------------------------------------- wander
 
 class Wander : public ActorCommands {
@@ -392,6 +452,95 @@ TEST_F(Wander, PlayerCloseAheadBlocksTheStep) {
     EXPECT_FALSE(blocked);
 }
 
+TEST_F(Wander, TheBoxStopsOnlyTheAxisThatWouldLeaveIt) {
+    struct Case {
+        int32_t x, y, vx, vy;  // pixels and whole pixels per frame
+        bool blocked;
+        int32_t vx_after, vy_after;
+    } cases[] = {
+        {51, 100, -1, 0, false, -1, 0},  {50, 100, -1, 0, true, 0, 0},   {49, 100, 1, 0, false, 1, 0},
+        {199, 100, 1, 0, false, 1, 0},   {200, 100, 1, 0, true, 0, 0},   {200, 100, -1, 0, false, -1, 0},
+        {100, 61, 0, -1, false, 0, -1},  {100, 60, 0, -1, true, 0, 0},   {100, 150, 0, 1, true, 0, 0},
+        {100, 150, 1, 0, false, 1, 0},   // below the box but not moving down
+        {100, 150, 1, 1, true, 1, 0},    // only the leaving axis stops
+        {200, 100, 1, 1, true, 0, 1},
+    };
+    set_up_record(50, 60, 200, 149, 0);
+    for (const Case& c : cases) {
+        place(5, c.x, c.y);
+        core().write32(actor(5) + actor::kVelocityX, uint32_t(c.vx) << 16);
+        core().write32(actor(5) + actor::kVelocityY, uint32_t(c.vy) << 16);
+        bool blocked = false;
+        ASSERT_TRUE(check_wander_step(core(), kWanderRecordB, 5, 255, blocked));
+        EXPECT_EQ(blocked, c.blocked) << c.x << "," << c.y << " " << c.vx << "," << c.vy;
+        EXPECT_EQ(int32_t(word(actor(5) + actor::kVelocityX)), c.vx_after << 16) << c.x << "," << c.y;
+        EXPECT_EQ(int32_t(word(actor(5) + actor::kVelocityY)), c.vy_after << 16) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Wander, ThePlayerBlocksOnlyWithinFortyPixelsOnBothAxes) {
+    set_up_record(0, 0, 300, 300, 0);
+    struct Case {
+        int32_t dx, dy;  // player minus villager, 16.16
+        bool blocked;
+    } cases[] = {{0, 0x27FFFF, true}, {0, 0x280000, false}, {0x27FFFF, 0x27FFFF, true}, {0x280000, 0x270000, false}};
+    for (const Case& c : cases) {
+        core().write32(actor(1) + actor::kX, word(actor(5) + actor::kX) + uint32_t(c.dx));
+        core().write32(actor(1) + actor::kY, word(actor(5) + actor::kY) + uint32_t(c.dy));
+        core().write32(actor(5) + actor::kVelocityY, 0x10000);
+        bool blocked = false;
+        ASSERT_TRUE(check_wander_step(core(), kWanderRecordB, 5, 1, blocked));  // walking down, toward the player
+        EXPECT_EQ(blocked, c.blocked) << std::hex << c.dx << " " << c.dy;
+    }
+}
+
+TEST_F(Wander, ABlockedDirectionPassesToTheNextOne) {
+    // Seeds of zero draw direction 0 each time: up is blocked, so down is
+    // tried next; only a search that moves on by one finds it before right.
+    GuestWriter(core()).put32(0x03000000, 0).put32(0x03000004, 0).put32(0x03000008, 0);
+    set_up_record(100, 100, 300, 300, 0);  // the villager stands on the box's top-left corner
+    uint32_t yield = 0;
+    ASSERT_EQ(step(yield), kDone);
+    EXPECT_EQ(core().read8(actor(5) + actor::kActive), 2);
+    EXPECT_EQ(word(actor(5) + actor::kVelocityY), 0x10000u);
+    EXPECT_EQ(word(actor(5) + actor::kScriptBase), 0x08420001u);
+}
+
+TEST_F(Wander, WhileWalkingThePlayerBlocksOnlyWithTheWalkStateBit) {
+    for (bool walk_state : {false, true}) {
+        SetUp();
+        set_up_record(0, 0, 300, 300, 0);
+        GuestWriter(core()).put8(kWanderRecordB + wander::kPhase, 1).put32(kWanderRecordB + wander::kDistanceLeft, 0x40008);
+        core().write8(actor(5) + actor::kActive, 2);  // walking down
+        core().write32(actor(5) + actor::kVelocityY, 0x10000);
+        place(1, 100, 120);
+        core().write8(kWalkStateByte, walk_state ? 0x08 : 0);
+        uint32_t yield = 0;
+        ASSERT_EQ(step(yield), kDone);
+        EXPECT_EQ(yield, 1u);
+        if (!walk_state) {
+            EXPECT_EQ(word(actor(5) + actor::kVelocityY), 0x10000u);  // walks on
+            EXPECT_EQ(word(kWanderRecordB + wander::kDistanceLeft), 0x30008u);
+        } else {
+            // Blocked: a new direction is drawn, and the leg keeps what was left.
+            EXPECT_EQ(word(kWanderRecordB + wander::kDistanceLeft), 0x30008u);
+            EXPECT_NE(core().read8(actor(5) + actor::kActive), 2);
+        }
+    }
+}
+
+TEST_F(Wander, ABlockedStepNearTheEndOfALegKeepsSixteen) {
+    set_up_record(0, 0, 300, 300, 0);
+    GuestWriter(core()).put8(kWanderRecordB + wander::kPhase, 1).put32(kWanderRecordB + wander::kDistanceLeft, 0x10008);
+    core().write8(actor(5) + actor::kActive, 2);
+    core().write32(actor(5) + actor::kVelocityY, 0x10000);
+    place(1, 100, 120);
+    core().write8(kWalkStateByte, 0x08);
+    uint32_t yield = 0;
+    ASSERT_EQ(step(yield), kDone);
+    EXPECT_EQ(word(kWanderRecordB + wander::kDistanceLeft), 16u);  // not a new leg length
+}
+
 // ---------------------------------------------------------------- turn toward
 
 TEST_F(ActorCommands, TurnTowardStepsEveryFourFramesUntilFacingTheTarget) {
@@ -413,6 +562,22 @@ TEST_F(ActorCommands, TurnTowardStepsEveryFourFramesUntilFacingTheTarget) {
     EXPECT_EQ(facings, (std::vector<uint8_t>{4, 4, 4, 4, 2, 2, 2, 2, 2, 2}));
     EXPECT_EQ(core().read8(kTurnRecord), 2);  // facing the target
     EXPECT_EQ(word(actor(2) + actor::kScriptBase), 0x08440004u);  // the script index of facing 2
+}
+
+TEST_F(ActorCommands, TurnTowardStartsAgainWhenTheTargetMoves) {
+    rom.put8(kTurnStepTable + 4 * 2 + 1, 1);  // from down toward up: straight to up
+    boot();
+    place(2, 50, 50);
+    place(3, 50, 90);
+    core().write8(actor(2) + actor::kActive, 2);
+    uint32_t yield = 0;
+    ASSERT_EQ(actor_form(0x0801E718, actor(2), {2, 3, 1}, yield), kDone);
+    ASSERT_EQ(actor_form(0x0801E740, actor(2), {}, yield), kDone);
+    EXPECT_EQ(core().read8(kTurnRecord), 2);  // already facing it
+    place(3, 50, 10);                         // the target goes above
+    ASSERT_EQ(actor_form(0x0801E740, actor(2), {}, yield), kDone);
+    EXPECT_EQ(core().read8(kTurnRecord), 1);
+    EXPECT_EQ(core().read8(actor(2) + actor::kActive), 1);
 }
 
 TEST_F(ActorCommands, TurnByVariablesStepsEveryFourthCallAndStopsAtTheTarget) {
@@ -464,6 +629,24 @@ TEST_F(ActorCommands, MirrorFollowsTheSourceScriptAcrossTheAxis) {
     ASSERT_EQ(actor_form(0x080CD39C, actor(0), {}, yield), kDone);
     EXPECT_EQ(word(actor(6) + actor::kScriptBase), 0x088FC9F9u);
     EXPECT_EQ(core().read16(actor(6) + actor::kScriptOffset), 0);
+}
+
+TEST_F(ActorCommands, ThePartnerIsMirroredOnlyWithItsBit) {
+    for (bool bit : {false, true}) {
+        boot();
+        core().write8(kPlayerIndex, 1);
+        core().write8(kPartnerIndex, 3);
+        write_byte_variable(core(), 35, 6);
+        write_halfword_variable(core(), 52, 100);
+        place(3, 0, 90);
+        core().write32(actor(3) + actor::kScriptBase, 0x08470000);  // in neither list: the default
+        core().write8(kScriptSoundBits, bit ? 1 : 0);
+        uint32_t yield = 0;
+        ASSERT_EQ(actor_form(0x080CD39C, actor(0), {}, yield), kDone);
+        // Actor 5, just before the player's mirror, mirrors the partner.
+        EXPECT_EQ(word(actor(5) + actor::kScriptBase), bit ? 0x088FCA01u : 0u);
+        EXPECT_EQ(word(actor(5) + actor::kY), bit ? uint32_t(2 * (0x640000 - int32_t(whole_position(90))) - 0x100000) : 0u);
+    }
 }
 
 // ---------------------------------------------------------------- text form and poses

@@ -135,6 +135,61 @@ TEST_F(ActorScriptTest, AFifthNestingIsSkippedWithAWarning) {
     EXPECT_EQ(offset(), 14);
 }
 
+TEST_F(ActorScriptTest, LoopsTakeTheLowestFreeSlotAndEndsTheHighestBusyOne) {
+    const uint32_t body = kScript + 0x200;
+    place(ScriptWriter(body).op(0x95).u32(kCounter + 3).op(0xC7).u8(0xFF));
+    ScriptWriter s(kScript);
+    s.op(0x87).u8(3).op(0x95).u32(kCounter).op(0x88).op(0xC7).u8(0xFF);
+    start(s);
+    // Slot 2 holds a loop left open by a returned call; slot 1 is free.
+    core->write16(a() + actor::kSlotStates + 2, 5);
+    core->write32(a() + actor::kSlotBases + 4, body);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates), 3);
+    EXPECT_EQ(core->read32(a() + actor::kSlotBases), kScript + 2);
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates + 4), 0);
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates + 2), 4);  // the loop end counted slot 2 down
+    EXPECT_EQ(counter(3), 1);
+    EXPECT_EQ(offset(), 0x200 + 7);
+}
+
+TEST_F(ActorScriptTest, ABusyFourthSlotRefusesNestingEvenWithLowerSlotsFree) {
+    ScriptWriter s(kScript);
+    s.op(0x87).u8(2).op(0x89).u32(kSub).op(0x95).u32(kCounter).op(0xC7).u8(0xFF);
+    start(s);
+    core->write16(a() + actor::kSlotStates + 6, 9);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(counter(), 1);
+    EXPECT_EQ(warning(0), kWarningStackFull);
+    EXPECT_EQ(warning(1), kWarningStackFull);
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates), 0);
+}
+
+TEST_F(ActorScriptTest, LoopEndWithTheFirstSlotFreeOnlyWarns) {
+    ScriptWriter s(kScript);
+    s.op(0x88).op(0x95).u32(kCounter).op(0xC7).u8(0xFF);
+    start(s);
+    core->write16(a() + actor::kSlotStates + 2, 5);
+    core->write32(a() + actor::kSlotBases + 4, kHold);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(warning(0), kWarningNoLoop);
+    EXPECT_EQ(counter(), 1);
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates + 2), 5);
+}
+
+TEST_F(ActorScriptTest, AReturnLeavesALoopOpenedAboveItsCall) {
+    place(ScriptWriter(kSub).op(0x87).u8(2).op(0x80));
+    ScriptWriter s(kScript);
+    s.op(0x89).u32(kSub).op(0x95).u32(kCounter).op(0xC7).u8(0xFF);
+    start(s);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(counter(), 1);
+    EXPECT_EQ(offset(), 12);
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates), 0);
+    EXPECT_EQ(core->read16(a() + actor::kSlotStates + 2), 2);
+    EXPECT_EQ(core->read32(a() + actor::kSlotBases + 4), kSub + 2);
+}
+
 TEST_F(ActorScriptTest, NestedCallsUseTheInnermostBase) {
     const uint32_t inner = 0x02000500;
     place(ScriptWriter(inner).op(0x95).u32(kCounter + 2).op(0x80));

@@ -156,6 +156,10 @@ TEST_F(ActorTest, MotionUsesLastFramesVelocityAndLimitsGrowingScales) {
     EXPECT_EQ(core->read32(a + actor::kX), 0x28000u);
     EXPECT_EQ(core->read16(a + actor::kScaleX), 512);
     EXPECT_EQ(int16_t(core->read16(a + actor::kScaleY)), -30);
+    // 511 is still below the limit.
+    GuestWriter(*core).put16(a + actor::kScaleX, 501).put16(a + actor::kScaleStepX, 10);
+    step_actor_motion(*core, a);
+    EXPECT_EQ(core->read16(a + actor::kScaleX), 511);
 }
 
 TEST_F(ActorTest, ScreenPositionParksActorsOutsideTheVisibleRange) {
@@ -191,6 +195,12 @@ TEST_F(ActorTest, ScreenPositionFollowsLayersAndCarriers) {
     update_screen_position(*core, rec(1));
     EXPECT_EQ(core->read16(rec(1) + actor::kScreenX), 10 + 2 + 6);
     EXPECT_EQ(core->read16(rec(1) + actor::kScreenY), 20 + 4);
+
+    // With BG1 and BG3 in the mask the lowest layer counts.
+    GuestWriter(*core).put32(kLayerTransforms + 44 * 3, 0x400000);
+    spawn(2, 10, 20, kIdleScript, 0x7A);
+    update_screen_position(*core, rec(2));
+    EXPECT_EQ(core->read16(rec(2) + actor::kScreenX), 16);
 }
 
 TEST_F(ActorTest, DirectionsInFourAndEightWays) {
@@ -481,6 +491,8 @@ protected:
             auto* r = new test::RomBuilder();
             // Sine and cosine of angle 0, and a 16 x 16 square (shape 0, size 1).
             r->put16(kSineTable, 0).put16(kSineTable + 0x80, 256);
+            r->put16(kSineTable + 2 * 64, 256).put16(kSineTable + 0x80 + 2 * 64, 0);  // a quarter turn
+            r->put16(kSineTable + 2 * 32, 181).put16(kSineTable + 0x80 + 2 * 32, 181);  // an eighth
             r->put8(kObjDimensions + 2, 16).put8(kObjDimensions + 3, 16);
             return r;
         }();
@@ -504,6 +516,37 @@ TEST_F(ActorRomTest, AffineActorGetsItsMatrixAndADoubleSizeCentredElement) {
     EXPECT_EQ(oam(0, 0), ((40 - 8 - 8) & 0xFF) | 0x100 | 0x200);
     EXPECT_EQ(oam(0, 1), 0x4000 | ((50 - 8 - 8) & 0x1FF));
     EXPECT_EQ(oam(0, 2), 0x0010 | 2 << 10);
+}
+
+TEST_F(ActorRomTest, PivotAnchorAndScaleMoveAnAffineElementAndItsSlotIsNamed) {
+    GuestWriter g(*core);
+    test::put_sprite_frame(g, kFrameA, {{0x00F8, 0x41F8, 0x0010}});  // 16 x 16 at (-8, -8)
+    spawn(0, 50, 40);
+    spawn(1, 100, 100);  // lower on the screen: drawn first, in OAM entry 0
+    for (uint32_t i : {0u, 1u}) {
+        core->write32(rec(i) + actor::kFrame, kFrameA);
+        core->write8(rec(i) + actor::kAffineSlot, 9);
+    }
+    // Actor 0: twice as wide, turned a quarter, pivot (4, 2), anchor x 3 px.
+    g.put16(rec(0) + actor::kScaleX, 512).put16(rec(0) + actor::kAngle, 0x4000);
+    g.put8(rec(0) + actor::kPivotX, 4).put8(rec(0) + actor::kPivotY, 2).put16(rec(0) + actor::kAnchorX, 0x300);
+    EXPECT_TRUE(frame());
+    ASSERT_EQ(core->read8(rec(0) + actor::kAffineSlot), 0);
+    ASSERT_EQ(core->read8(rec(1) + actor::kAffineSlot), 1);
+    // x: 50 - 16 (offset scaled) - 8 (double size) + 8 (half width scaled, less itself) - 3 + (4 - 2)
+    EXPECT_EQ(oam(1, 1), 0x4000 | 0 << 9 | 33);
+    // y: 40 - 8 - 8 + 0 - 0 + (2 + 4)
+    EXPECT_EQ(oam(1, 0) & 0xFF, 30);
+    EXPECT_EQ(oam(0, 1), 0x4000 | 1 << 9 | ((100 - 16) & 0x1FF));
+
+    // An eighth of a turn: the pivot moves by both the sine and the cosine.
+    spawn(2, 60, 10);
+    core->write32(rec(2) + actor::kFrame, kFrameA);
+    core->write8(rec(2) + actor::kAffineSlot, 9);
+    g.put16(rec(2) + actor::kAngle, 0x2000).put8(rec(2) + actor::kPivotX, 4).put8(rec(2) + actor::kPivotY, 2);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(oam(2, 1) & 0x1FF, 60 - 8 - 8 + (4 - 2 - 1));
+    EXPECT_EQ(oam(2, 0) & 0xFF, (10 - 8 - 8 + (2 + 2 - 1)) & 0xFF);
 }
 
 TEST_F(ActorRomTest, VblankAfterAFinishedFrameCopiesTheBufferToOam) {

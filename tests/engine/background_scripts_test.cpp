@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/runners.h"
 #include "engine/scene_loading.h"
 #include "services/display_shadows.h"
@@ -87,6 +89,34 @@ TEST_F(BackgroundScripts, LoopsRunTheirBodyCountTimesAndAtLeastOnce) {
     }
 }
 
+TEST_F(BackgroundScripts, LoopsInARowReuseTheFirstLevel) {
+    test::ScriptWriter s(kScript);
+    for (int k = 0; k < 5; ++k) s.op(0x90).u8(2).op(0x89).u16(1).op(0x91);
+    s.op(0x80);
+    start(s, 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->background_runner.error, 0u);
+    EXPECT_EQ(word(T::address(0) + T::kScrollX), 10 << 16);
+}
+
+TEST_F(BackgroundScripts, NestedLoopEndsCountDownTheDeepestLevelAboveOne) {
+    // Outer count 2 around inner count 3: the inner end falls back to the
+    // outer start once its own level reaches 1, so the inner start takes a
+    // new level, and only level 0 is cleared when nothing is above 1.
+    // The inner body yields, so each frame shows one pass.
+    test::ScriptWriter s(kScript);
+    s.op(0x90).u8(2).op(0x88).u16(1).op(0x90).u8(3).op(0x89).u16(1).op(0x81).u16(0).op(0x91).op(0x91).op(0x81).u16(100);
+    start(s, 1);
+    const int32_t outer[] = {1, 1, 1, 2, 2, 2, 2};
+    for (int32_t f = 0; f < 7; ++f) {
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(word(T::address(0) + T::kScrollY), outer[f] << 16) << f;
+        EXPECT_EQ(word(T::address(0) + T::kScrollX), std::min(f + 1, 6) << 16) << f;
+    }
+    const uint8_t levels[] = {0, 1, 1, 0};
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(core->read8(channel(0) + C::kLoopCount + k), levels[k]) << k;
+}
+
 TEST_F(BackgroundScripts, WaitStartsCountingInTheNextFrame) {
     test::ScriptWriter s(kScript);
     s.op(0x92).u16(2).op(0x93).u32(kScratch).u8(1).op(0x81).u16(0).op(0x93).u32(kScratch + 1).u8(2).op(0x80);
@@ -169,6 +199,46 @@ TEST_F(BackgroundScripts, AffineShadowTakesMatrixAndReferencePoint) {
     EXPECT_EQ(word(shadow + 16), -257 * 10);  // pa + 1, as the game computes it
     EXPECT_EQ(word(shadow + 20), -257 * 20);
     EXPECT_FALSE(update_layer_shadow(*core, 4));
+}
+
+TEST_F(BackgroundScripts, AQuarterTurnPutsTheSineOffTheDiagonal) {
+    rom.put16(kSineTable + 2 * 64, 256).put16(kCosineTable + 2 * 64, 0);
+    SetUp();
+    core->write16(kShadowDispcnt, 1);
+    const uint32_t t = T::address(2);
+    core->write16(t + T::kAngle, 64);
+    core->write16(t + T::kScaleY, 512);  // half the size: the inverse halves
+    ASSERT_TRUE(update_layer_shadow(*core, 2));
+    const uint32_t shadow = kShadowBackgrounds + 48 * 2;
+    const int16_t matrix[4] = {0, 256, -128, 0};
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(int16_t(core->read16(shadow + 6 + 2 * k)), matrix[k]) << k;
+    // Layer 1 is a text layer in mode 1: no matrix and no reference point.
+    core->write16(T::address(1) + T::kCentreX, 10);
+    core->write16(T::address(1) + T::kAngle, 64);
+    ASSERT_TRUE(update_layer_shadow(*core, 1));
+    EXPECT_EQ(word(kShadowBackgrounds + 48 * 1 + 16), 0);
+    EXPECT_EQ(int16_t(core->read16(T::address(1) + T::kPa)), 256);
+}
+
+TEST_F(BackgroundScripts, MotionTurnsScalesAndHoldsTheViewInsideTheBox) {
+    core->write16(kShadowDispcnt, 1);
+    const uint32_t box = CameraBox::address(2);
+    core->write16(box + CameraBox::kY0, 0);
+    core->write16(box + CameraBox::kY1, 480);
+    core->write8(box + CameraBox::kEnable, 1);
+    test::ScriptWriter s(kScript);
+    s.op(0xA2).u8(250).op(0xA4).u8(4).op(0xAB).u16(0x10).op(0xA9).u16(2).op(0x88).u16(3)
+        .op(0x86).u32(uint32_t(-200 << 16)).op(0x81).u16(2).op(0x80);
+    start(s, 0x4);
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    const uint32_t t = T::address(2);
+    EXPECT_EQ(core->read16(t + T::kAngle), (250 + 2 * 4) & 0xFF);
+    EXPECT_EQ(int16_t(core->read16(t + T::kScaleX)), 256 + 0x12 + 0x14);  // the velocity grows first
+    // -200 px, then -400 px held at 160 - 480.
+    EXPECT_EQ(word(t + T::kDisplacementY), int32_t(uint32_t(-320) << 16) + 0x8000);
+    EXPECT_EQ(int16_t(core->read16(kShadowBackgrounds + 48 * 2 + 4)), 3 - 320);  // scroll plus displacement
 }
 
 TEST_F(BackgroundScripts, AffineUpdateWithAngleAbove255Fails) {

@@ -18,6 +18,7 @@
 #include "engine/scene_loading.h"
 #include "engine/screen_effects.h"
 #include "machine/machine_core.h"
+#include "services/field_movement.h"
 #include "services/heap.h"
 #include "services/keypad.h"
 #include "services/message_windows.h"
@@ -98,6 +99,12 @@ struct MenuImage {
         // An option list naming ids 1-9, and one with the name id 90 first.
         rom.put_bytes(kOptionLists, {1, 2, 3, 4, 5, 6, 7, 8, 9});
         rom.put_bytes(kOptionLists + 16, {90, 2, 3});
+        // Standing scripts of characters 0 and 1 by facing.
+        rom.put32(kCharacterTables + 4, 0x08710000).put32(kCharacterTables + 12, 0x08710100);
+        for (uint32_t f = 1; f <= 4; ++f)
+            rom.put32(0x08710000 + 4 * (f - 1), 0x08720000 + f).put32(0x08710100 + 4 * (f - 1), 0x08720100 + f);
+        rom.put32(kCompanionTables, 0x08710200).put32(kCompanionTables + 4, 0x08710200);  // companions' tables
+        rom.put32(0x08720200, 0);  // the scripts lie inside the image
         // The menu's sounds as silent songs on player 0.
         test::put_sound_driver_tables(rom);
         for (uint32_t song : {kMenuOpenSound, kCursorMoveSound, kConfirmSound, kCancelSound, kCancelRefusedSound})
@@ -582,7 +589,40 @@ TEST_F(ChoiceMenuFlow, DpadSkipsDimmedRows) {
         ASSERT_TRUE(frame());
         EXPECT_EQ(column(), m.column);
         EXPECT_EQ(row(), m.row);
+        // Every move draws the cursor at its new place.
+        EXPECT_EQ(core().read32(actor(0) + 24), (72u * m.column + 12) << 16);
+        EXPECT_EQ(core().read32(actor(1) + 28), (16u * m.row + 40) << 16);
     }
+}
+
+TEST_F(ChoiceMenuFlow, OpeningStandsThePlayerAndPartnerUnlessKept) {
+    for (uint8_t flags : {uint8_t(0), kMenuKeepAnimations}) {
+        SetUp();
+        GuestWriter(core()).put8(kPlayerIndex, 2).put8(kPartnerIndex, 3);
+        core().write8(actor(2) + 96, 2);
+        core().write8(actor(3) + 96, 3);
+        core().write32(actor(2) + 4, 0x08000001);
+        core().write32(actor(3) + 4, 0x08000001);
+        menu_script(0, flags, 0, 0, 3, kOptionLists, conditions({true, true, true}));
+        ASSERT_TRUE(frame()) << runner().error << " " << std::hex << runner().address;
+        ASSERT_EQ(state(), 1u);
+        const bool stand = flags == 0;
+        EXPECT_EQ(core().read32(actor(2) + 4), stand ? 0x08720002u : 0x08000001u) << int(flags);
+        EXPECT_EQ(core().read32(actor(3) + 4), stand ? 0x08720103u : 0x08000001u) << int(flags);  // the other character
+    }
+}
+
+TEST_F(ChoiceMenuFlow, CancelOntoADimmedOptionShowsTheFirstSlot) {
+    const uint32_t pc = menu_script(0, 0, 2, 0, 3, kOptionLists, conditions({true, true, true}));
+    test::start_event_script(core(), pc - 1);
+    choosing({1, 2, 3}, {false, true, false}, 0, 2);
+    GuestWriter(core()).put32(kCancelValue, 2);
+    ASSERT_TRUE(frame(0x02));
+    EXPECT_EQ(state(), 5u);
+    EXPECT_EQ(read_result_word(core()), 2u);
+    EXPECT_EQ(column(), 0);
+    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(core().read32(actor(0) + 28), (16u * 0 + 40) << 16);
 }
 
 TEST_F(ChoiceMenuFlow, EmptySlotShiftsTheCursorLeft) {

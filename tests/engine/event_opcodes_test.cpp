@@ -203,6 +203,22 @@ TEST_F(EventOpcodes, WordOperandsNameRegistersWhereResolved) {
     // Opcode 83 stores its word as it is.
     ASSERT_TRUE(exec(83, Operands().h(6).w(3)));
     EXPECT_EQ(read_pointer_register(*core, 6), 3u);
+
+    // Registers 0-15 only: 16 is an address.
+    write_pointer_register(*core, 15, kData + 8);
+    core->write32(kArgumentArea, 15);
+    EXPECT_EQ(resolve_argument(*core, 0), kData + 8);
+    core->write32(kArgumentArea, 16);
+    EXPECT_EQ(resolve_argument(*core, 0), 16u);
+}
+
+TEST(ScriptErrors, TheFirstErrorOfARunnerIsKept) {
+    ScriptRunner runner{};
+    EXPECT_FALSE(record_script_error(runner, kScriptBadOpcode, 99, 0x02000010));
+    EXPECT_FALSE(record_script_error(runner, kScriptBudget, 5, 0x02000020));
+    EXPECT_EQ(runner.error, kScriptBadOpcode);
+    EXPECT_EQ(runner.opcode, 99u);
+    EXPECT_EQ(runner.address, 0x02000010u);
 }
 
 TEST_F(EventOpcodes, SecondCallFormRunsItsFewRoutines) {

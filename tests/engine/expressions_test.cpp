@@ -74,6 +74,8 @@ TEST_F(ExpressionTest, OperatorsAndOperandsInBothModes) {
         {"signed greater-equal", false,
          {W(0, kOpGroup, 0), W(5, kOpSubtract, 0), W(5, kOpEnd, 1), W(0, kOpGreaterEqual, 0), W(5, kOpEnd, 0)},
          nothing, 0, 5, nothing},
+        {"equal values are greater-equal", false, {W(5, kOpGreaterEqual, 4), W(5, kOpEnd, 4)}, nothing, 1, 2, nothing},
+        {"equal values are not less", false, {W(5, kOpLess, 4), W(5, kOpEnd, 4)}, nothing, 0, 2, nothing},
         {"16-bit immediate is unsigned", false, {W(6, kOpEnd, 0), 0xFFFF}, nothing, 65535, 2, nothing},
         {"9-bit immediate", false, {W(5, kOpEnd, 511)}, nothing, 511, 1, nothing},
         {"kinds 0 and 7 are zero", false, {W(0, kOpAdd, 77), W(7, kOpEnd, 5)}, nothing, 0, 2, nothing},

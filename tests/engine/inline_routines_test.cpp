@@ -15,6 +15,7 @@
 #include "engine/scene_loading.h"
 #include "services/heap.h"
 #include "services/keypad.h"
+#include "services/sound_driver.h"
 #include "support/actor_fixture.h"
 #include "support/guest_builder.h"
 #include "support/scene_writer.h"
@@ -408,6 +409,148 @@ TEST_F(InlineRoutines, TitleSetUpStartsTheRowsOfItsSet) {
     EXPECT_EQ(core().read32(kArea + 80 * 4 + 20), 0x0849000Au);  // row 5, highlighted
 }
 
+// ---------------------------------------------------------------- title and option screens
+
+// Rows and pictures are background scripts; the cursor moves play the cursor song.
+class InlineScreens : public InlineRoutines {
+protected:
+    static constexpr uint32_t kArea = 0x02021000, kSoundArea = 0x03006000;
+    void SetUp() override {
+        rom.put32(kRomSongTable + 8 * 302, 0x02012000).put32(kRomPlayerTable, 0x03004E90);
+        for (uint32_t k = 0; k < 30; ++k) {
+            rom.put32(0x086E6730 + 4 * k, 0x08600000 + k);  // option rows, values, choices and pictures
+            rom.put32(0x086E669C + 4 * k, 0x08610000 + k);  // title cursor and pictures
+        }
+        for (uint32_t kind = 0; kind < 4; ++kind) rom.put32(0x086E664C + 4 * kind, 0x08620000);
+        for (uint32_t k = 0; k < 16; ++k) rom.put32(0x08620000 + 4 * k, 0x08630000 + k);
+        boot();
+        test::install_actor_table(core(), 32, 8, 31);  // the cursor is actor 27
+        guest().put32(kBackgroundChannels, kArea).put8(kBackgroundChannelCount, 9);
+        guest().put32(kSoundAreaPointer, kSoundArea).put32(kSoundArea, kSoundIdentIdle);
+    }
+    uint32_t channel_script(uint32_t i) { return core().read32(kArea + 80 * i + 20); }
+    uint8_t var(uint32_t n) { return read_byte_variable(core(), n); }
+};
+
+TEST_F(InlineScreens, TitleRowMovesStayWithinTheRowsOfTheSet) {
+    constexpr uint16_t kDown = 0x80;
+    struct Case {
+        uint8_t set, row;
+        uint16_t key;
+        uint8_t next;
+    } cases[] = {
+        {1, 5, kUp, 3},   {1, 3, kDown, 5}, {1, 3, kUp, 3},   {1, 5, kDown, 5},  // set 1: rows 3 and 5
+        {1, 4, kUp, 4},
+        {0, 2, kUp, 1},   {0, 1, kUp, 1},   {0, 4, kDown, 5}, {0, 5, kDown, 5},
+        {3, 4, kUp, 3},   {3, 3, kUp, 3},   {5, 3, kUp, 3},   {5, 4, kDown, 5},
+        {0, 3, kA, 3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        write_byte_variable(core(), 27, c.set);
+        write_byte_variable(core(), 25, c.row);
+        press(c.key);
+        ASSERT_EQ(script(0x080BFD34), kDone) << int(c.set) << " " << int(c.row) << " " << c.key;
+        EXPECT_EQ(var(25), c.next) << int(c.set) << " " << int(c.row);
+        // A move draws the rows again with the cursor on the new row.
+        EXPECT_EQ(core().read32(actor(27) + actor::kScriptBase), c.next == c.row ? 0u : 0x08610000u + c.next);
+    }
+    // Without the sound driver a move fails and the row stays.
+    SetUp();
+    guest().put32(kSoundArea, 0);
+    write_byte_variable(core(), 25, 2);
+    press(kUp);
+    EXPECT_EQ(script(0x080BFD34), kFailed);
+    EXPECT_EQ(var(25), 2);
+}
+
+TEST_F(InlineScreens, OptionRowMovesAndRedrawsTheRowsValuesAndCursor) {
+    constexpr uint16_t kDown = 0x80;
+    struct Case {
+        uint8_t row;
+        uint16_t key;
+        uint8_t next;
+    } cases[] = {{0, kUp, 0}, {2, kUp, 1}, {3, kDown, 4}, {4, kDown, 4}, {2, kA, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        write_byte_variable(core(), 30, c.row);
+        press(c.key);
+        ASSERT_EQ(script(0x080C0260), kDone) << int(c.row) << " " << c.key;
+        EXPECT_EQ(var(30), c.next) << int(c.row);
+        if (c.next == c.row) {
+            EXPECT_EQ(channel_script(0), 0u);
+            continue;
+        }
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(channel_script(i), 0x08600000u + i + (i == c.next ? 5 : 0)) << int(c.row) << " " << i;
+        EXPECT_EQ(channel_script(5), 0x08600000u + 15 + c.next);       // 0x86E676C + 4 row
+        EXPECT_EQ(channel_script(6), 0x08600000u + 20 + 5 + c.next);   // 0x86E6780 + 4 row + 20: option byte 0
+        EXPECT_EQ(core().read32(actor(27) + actor::kScriptBase), 0x088F58FEu);
+        EXPECT_EQ(core().read32(actor(27) + actor::kHeight), whole_position(16 * c.next + 56));
+    }
+}
+
+TEST_F(InlineScreens, TitlePictureResultAndLanguageCopies) {
+    write_byte_variable(core(), 29, 2);
+    guest().put8(0x0200460B, 1);
+    ASSERT_EQ(script(0x080C00F0), kDone);
+    EXPECT_EQ(channel_script(8), 0x08610000u + 6 + 2 + 5 * 1);  // 0x86E66B4 + 4 picture + 20 language
+    guest().put8(0x0200460B, 7);
+    write_byte_variable(core(), 29, 3);
+    ASSERT_EQ(script(0x080C00F0), kDone);
+    EXPECT_EQ(channel_script(8), 0x08610000u + 6 + 3);  // a language above 4 shows language 0
+    write_byte_variable(core(), 29, 5);
+    EXPECT_EQ(script(0x080C00F0), kFailed);
+
+    rom.put8(0x086E6718 + 6 * 2 + 4, 9);
+    boot();
+    write_byte_variable(core(), 27, 5);
+    write_byte_variable(core(), 25, 4);
+    ASSERT_EQ(script(0x080C0168), kDone);
+    EXPECT_EQ(read_result_word(core()), 9);
+
+    guest().put8(0x0200460B, 3).put8(0x0200460C, 1);
+    ASSERT_EQ(script(0x080C02E4), kDone);
+    guest().put8(0x0200460B, 0).put8(0x0200460C, 0);
+    ASSERT_EQ(script(0x080C0304), kDone);
+    EXPECT_EQ(core().read8(0x0200460B), 3);
+    EXPECT_EQ(core().read8(0x0200460C), 1);
+}
+
+TEST_F(InlineScreens, MapCursorFollowsTheNeighbourTableToKnownLocations) {
+    constexpr uint16_t kDown = 0x80;
+    constexpr uint32_t kByTwoKnown = 0x02015000, kByOneKnown = 0x02015100, kByKind = 0x02015200;
+    struct Case {
+        uint8_t kind;
+        uint16_t keys;
+        uint8_t next;
+    } cases[] = {
+        {0, kRight, 2},          // by two known locations: right of 1 is 2
+        {0, kLeft, 1},           // 3 is not known
+        {0, kUp, 1},             // no neighbour
+        {0, kRight | kLeft, 2},  // Right comes first
+        {1, kDown, 2},           // the kind's own table
+        {1, kRight, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        guest().put32(0x02001928 + 4 * 1, kByOneKnown).put32(0x02001928 + 4 * 2, kByTwoKnown);
+        guest().put32(0x02001944 + 4 * 1, kByKind);
+        guest().put_bytes(kByTwoKnown + 4, {2, 3, 0, 0});
+        guest().put_bytes(kByOneKnown + 4, {0, 0, 2, 0});
+        guest().put_bytes(kByKind + 4, {0, 0, 0, 2});
+        write_flag(core(), 64, true);
+        write_flag(core(), 65, true);
+        write_byte_variable(core(), 22, c.kind);
+        write_byte_variable(core(), 108, 1);
+        press(c.keys);
+        ASSERT_EQ(script(0x080C19FC), kDone);
+        EXPECT_EQ(var(108), c.next) << int(c.kind) << " " << c.keys;
+        EXPECT_EQ(core().read8(0x03001165), c.next != 1 ? 1 : 0);
+        EXPECT_EQ(core().read8(0x03001164), c.next != 1 ? 1 : 0);
+    }
+}
+
 TEST_F(InlineRoutines, LineUpWithANegativeRowCountSpawnsNoActor) {
     rom.put8(0x086E6B32 + 23 * 1, uint8_t(-3));
     boot();
@@ -445,6 +588,35 @@ TEST_F(InlineRoutines, LineUpSetUpWalksActorsInAndCountsThemDown) {
     EXPECT_EQ(script(0x080C0E3C, {0}), kFailed);
 }
 
+TEST_F(InlineRoutines, LineUpWalksOutInTurnAndEndsWhenNoOneIsLeft) {
+    // Row 0, language 0: entries 4 and -1; the walk-out waits entry 0 minus each magnitude.
+    rom.put8(0x086E6B32, 2).put8(0x086E6B33, 4).put8(0x086E6B34, uint8_t(-1));
+    boot();
+    guest().put8(kPartnerIndex, 1).put8(kPartnerFollowFlag, 1);
+    for (uint32_t i = 0; i < 2; ++i) {
+        core().write8(actor(i) + actor::kActive, 1);
+        core().write32(actor(i) + actor::kScriptBase, 0x08400000);
+    }
+    ASSERT_EQ(script(0x080C0FD0, {0}), kDone);
+    EXPECT_EQ(read_byte_variable(core(), 422), 0);
+    EXPECT_EQ(read_byte_variable(core(), 423), 3);
+    ASSERT_EQ(script(0x080C1150, {0}), kDone);
+    EXPECT_EQ(core().read32(actor(0) + actor::kVelocityX), 0x80000u);  // away from where it came in
+    EXPECT_EQ(read_byte_variable(core(), 422), 3);
+    EXPECT_EQ(read_byte_variable(core(), 423), 2);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(script(0x080C1150, {0}), kDone);
+    EXPECT_EQ(core().read32(actor(1) + actor::kVelocityX), uint32_t(-0x80000));
+    EXPECT_EQ(core().read8(actor(1) + actor::kActive), 1);
+    EXPECT_EQ(core().read8(actor(0) + actor::kActive), 1);
+    ASSERT_EQ(script(0x080C1150, {0}), kDone);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(core().read8(actor(i) + actor::kActive), 0) << i;
+        EXPECT_EQ(core().read32(actor(i) + actor::kScriptBase), 0u) << i;
+    }
+    EXPECT_EQ(core().read8(kPartnerFollowFlag), 0);
+    EXPECT_EQ(read_byte_variable(core(), 422), 255);
+}
+
 // ---------------------------------------------------------------- party snapshot
 
 TEST_F(InlineRoutines, SnapshotRestoreInPlaceNeedsValidRolesAndClearsTheWait) {
@@ -461,6 +633,37 @@ TEST_F(InlineRoutines, SnapshotRestoreInPlaceNeedsValidRolesAndClearsTheWait) {
     EXPECT_EQ(core().read32(actor(3) + actor::kX), 0u);  // skipped
     core().write8(kPartnerIndex, 40);
     EXPECT_EQ(script(0x080C1C40), kFailed);
+}
+
+// Four distinct actors in the four roles: each comes back from its own copy,
+// standing the way its leader faced, with its own side's table.
+TEST_F(InlineRoutines, SnapshotRestoreGivesEachRoleItsRecordAndStandingScript) {
+    // Player costume 1 (partner uses 0), companion costume 2.
+    rom.put32(0x0858BF6C + 8 * 1, 0x08700000).put32(0x0858BF6C + 8 * 0, 0x08700100);
+    rom.put32(0x0858BFB8 + 8 * 2, 0x08700200).put32(0x0858BFBC + 8 * 2, 0x08700300);
+    for (uint32_t k = 0; k < 8; ++k) {
+        rom.put32(0x08700000 + 4 * k, 0x08810000 + k).put32(0x08700100 + 4 * k, 0x08820000 + k);
+        rom.put32(0x08700200 + 4 * k, 0x08830000 + k).put32(0x08700300 + 4 * k, 0x08840000 + k);
+    }
+    boot();
+    guest().put8(kPlayerIndex, 5).put8(kPlayerCompanionIndex, 6).put8(kPartnerIndex, 7)
+        .put8(kPartnerCompanionIndex, 8).put8(0x03001F60, 1).put8(0x03001F90, 2);
+    const uint8_t active[] = {3, 6, 2, 5};  // leaders face 2 and 1; the companions' own nibbles are not used
+    for (uint32_t role = 0; role < 4; ++role) {
+        core().write8(actor(5 + role) + actor::kActive, active[role]);
+        core().write32(actor(5 + role) + actor::kX, 0x1000 * (role + 1));
+    }
+    ASSERT_TRUE(save_party_snapshot(core()));
+    for (uint32_t role = 0; role < 4; ++role) {
+        EXPECT_EQ(core().read32(kPartySnapshot + 104 * role + actor::kX), 0x1000u * (role + 1)) << role;
+        core().write32(actor(5 + role) + actor::kX, 0);
+    }
+    ASSERT_TRUE(restore_party_snapshot(core()));
+    const uint32_t scripts[] = {0x08810002, 0x08830004, 0x08820001, 0x08840002};
+    for (uint32_t role = 0; role < 4; ++role) {
+        EXPECT_EQ(core().read32(actor(5 + role) + actor::kX), 0x1000u * (role + 1)) << role;
+        EXPECT_EQ(core().read32(actor(5 + role) + actor::kScriptBase), scripts[role]) << role;
+    }
 }
 
 // A visit to area 10 and the way back, through opcode 28 in event scripts.

@@ -123,6 +123,18 @@ TEST_F(SceneLoading, WindowListStartsEmptyAndTheNamesGetTheirDefaults) {
 
 // ---------------------------------------------------------------- enter_scene
 
+TEST_F(SceneLoading, EnteringAgainGivesBackTheTablesOfTheLastScene) {
+    auto live_blocks = [&] {
+        uint32_t n = 0;
+        for (uint32_t b = core().read32(kHeapSentinel + 8); b != kHeapSentinel && n < 100; b = core().read32(b + 8)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(enter_scene(core(), 0, 0));
+    const uint32_t after_one = live_blocks();
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(enter_scene(core(), 0, 0));
+    EXPECT_EQ(live_blocks(), after_one);
+}
+
 TEST_F(SceneLoading, EnteringASceneRestartsTheScriptAndRebuildsTheTables) {
     // Heap memory that a zeroed allocation or an explicit clear must overwrite.
     fill(kHeapStart, 0x8000, 0xAB);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/runners.h"
 #include "engine/scene_loading.h"
 #include "services/display_shadows.h"
@@ -173,6 +175,41 @@ TEST_F(ScreenEffects, ColourFadeReachesItsGoal) {
     EXPECT_EQ(core->read16(kPalette + 6), 0x7FFF);
     EXPECT_EQ(core->read16(kPalette + 8), 0x001F);
     EXPECT_EQ(core->read8(channel(0) + E::kState), 1);
+}
+
+TEST_F(ScreenEffects, ColourFadeStepsEachComponentAndSharesGoalsAcrossBothPalettes) {
+    // Colour 259 (sprite colour 3) fades toward goal entry 3: red 31, blue 10.
+    core->write16(kPalette + 2 * 259, 0);
+    core->write16(kFadeGoals + 2 * 3, 10 << 10 | 31);
+    ASSERT_TRUE(start_palette_fade(*core, 2, 259, 1));
+    ASSERT_TRUE(step_palette_fade(*core, 259, 1));
+    EXPECT_EQ(core->read16(kPalette + 2 * 259), 2 << 10 | 7);  // a quarter of each, truncated
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(step_palette_fade(*core, 259, 1));
+    EXPECT_EQ(core->read16(kPalette + 2 * 259), 10 << 10 | 31);
+    // Shifts above 8 still divide, up to 15.
+    core->write16(kFadeGoals + 2 * 5, 31);
+    ASSERT_TRUE(start_palette_fade(*core, 10, 5, 1));
+    EXPECT_EQ(core->read16(kFadeSteps + 8 * 5 + 2), (31 * 256) >> 10);
+}
+
+TEST_F(ScreenEffects, BrightnessStepsComeEveryPeriodPlusOneFramesFromTheStartLevel) {
+    test::ScriptWriter s(kScript);
+    s.op(0x8F).u8(2).u8(0x01).u8(0x02).u8(0).u8(0);  // step +4 from 0, counter 4 - 1, period 2
+    marker(s);
+    start(s);
+    std::vector<uint16_t> levels;
+    for (int f = 0; f < 8; ++f) {
+        ASSERT_TRUE(frame());
+        levels.push_back(core->io16(0x054));
+    }
+    EXPECT_EQ(levels, (std::vector<uint16_t>{4, 4, 4, 8, 8, 8, 12, 12}));
+
+    test::ScriptWriter t(kScript);
+    t.op(0x90).u8(0).u8(0x01).u8(0x14).u8(0).u8(10);  // step -1 from the start level 10
+    marker(t);
+    start(t);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(core->io16(0x054), 9);
 }
 
 TEST_F(ScreenEffects, FadeRangeRefusals) {

@@ -204,6 +204,15 @@ TEST_F(ScriptThreads, BadAccessBeforeTheSwapIsErrorFive) {
     EXPECT_EQ(runner().address, 0x01000000u);
 }
 
+TEST_F(ScriptThreads, TheLastSlotRunsToo) {
+    ScriptWriter a(kThreadA);
+    a.op(46).u16(10).u16(0x16).op(39);
+    place(a);
+    start(16, kThreadA);
+    ASSERT_TRUE(threads());
+    EXPECT_EQ(read_halfword_variable(core(), 10), 0x16);
+}
+
 TEST_F(ScriptThreads, StartThreadOpcode) {
     struct Case {
         const char* name;

@@ -300,6 +300,27 @@ TEST_F(Bingo, PlayerHitSpreadsABurstAlongTheChain) {
     EXPECT_EQ(v(kSound), 2);
 }
 
+TEST_F(Bingo, SeveralPlayerHitsInAFramePlayTheHighestSound) {
+    struct Case {
+        uint8_t first, second, sound;
+    } cases[] = {
+        {5, 6, 1}, {5, 12, 2}, {12, 5, 2}, {12, 15, 3}, {15, 12, 3}, {16, 5, 3}, {5, 17, 3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        identity_card();
+        free_all_balls();
+        put_ball(0, c.first, 255, 255, 100);
+        put_ball(1, c.second, 255, 255, 104);
+        set_v(kPlayerThrow, 3);
+        place(16, 95, 0);
+        ASSERT_EQ(script(0x804DF44), kDone);
+        EXPECT_EQ(ball(0, 0), 0);
+        EXPECT_EQ(ball(1, 0), 0);
+        EXPECT_EQ(v(kSound), c.sound) << int(c.first) << " then " << int(c.second);
+    }
+}
+
 TEST_F(Bingo, SideThrowHitsMarkNothing) {
     identity_card();
     free_all_balls();

@@ -158,6 +158,62 @@ TEST_F(CatchGame, CatchesScoreOnlyWhileCatching) {
     EXPECT_EQ(var(481), 1);
 }
 
+TEST_F(CatchGame, TheCatchBoxLiesRightOfAndAboveTheCatcher) {
+    struct Case {
+        int32_t cx, cy, ix, iy;
+        bool caught;
+    } cases[] = {
+        {100, 120, 111, 80, true},  {100, 120, 110, 80, false}, {100, 120, 137, 80, true},
+        {100, 120, 138, 80, false}, {100, 120, 120, 67, true},  {100, 120, 120, 66, false},
+        {100, 120, 120, 109, true}, {100, 120, 120, 110, false},
+        // Sums wrap in 8 bits: a box that crosses 256 catches nothing.
+        {100, 40, 120, 10, false},  {220, 120, 240, 80, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        place(kCatcher, c.cx, c.cy);
+        place(26, c.ix, c.iy);
+        test::GuestWriter(*core).put8(item(0), 1).put8(item(0) + 1, 3).put8(item(0) + 4, 5);
+        set_var(417, 1);
+        ASSERT_EQ(script(0x804C520), kDone);
+        EXPECT_EQ(core->read8(item(0)) == 0, c.caught) << c.cx << "," << c.cy << " item " << c.ix << "," << c.iy;
+    }
+}
+
+TEST_F(CatchGame, ADriftRollSetsTheSwayAndItsSlowingAgainstIt) {
+    struct Case {
+        uint8_t thresholds[3];
+        uint8_t fall_threshold;
+        uint8_t drift;
+        int32_t vx, ax, vy, ay;
+        uint32_t script;
+    } cases[] = {
+        {{8, 8, 8}, 8, 0, 0x10000, -0x800, 0x10000, -2 * 7 * 256, 0x08500004},
+        {{0, 8, 8}, 8, 1, 0x20000, -0x1000, 0x10000, -2 * 7 * 256, 0x08500004},
+        {{0, 0, 8}, 0, 2, -0x10000, 0x800, 0x20000, -2 * 17 * 256, 0x08500000},
+        {{0, 0, 0}, 0, 3, -0x20000, 0x1000, 0x20000, -2 * 17 * 256, 0x08500000},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        rom.put32(0x8630DE0 + 8 * 1, 0x08500000).put32(0x8630DE0 + 8 * 1 + 4, 0x08500004);
+        for (uint32_t k = 0; k < 3; ++k) rom.put8(0x8630E11 + k, c.thresholds[k]);
+        rom.put8(0x8630E1D, c.fall_threshold);
+        attach_rom();
+        place(26, 100, 50);
+        test::GuestWriter(*core).put8(item(0), 1).put8(item(0) + 1, 1).put8(item(0) + 2, 0).put8(item(0) + 4, 1);
+        set_var(417, 0);
+        set_var(420, 2);
+        ASSERT_EQ(script(0x804C520), kDone);
+        EXPECT_EQ(core->read8(item(0) + 2), c.drift);
+        EXPECT_EQ(core->read8(item(0) + 4), 16);
+        EXPECT_EQ(word(26, actor::kVelocityX), c.vx) << int(c.drift);
+        EXPECT_EQ(word(26, actor::kAccelerationX), c.ax) << int(c.drift);
+        EXPECT_EQ(word(26, actor::kVelocityY), c.vy) << int(c.drift);
+        EXPECT_EQ(word(26, actor::kAccelerationY), c.ay) << int(c.drift);
+        EXPECT_EQ(script_of(26), c.script) << int(c.drift);
+    }
+}
+
 TEST_F(CatchGame, TimeBonusTakesSixHundredFrames) {
     item_on_catcher(2, 4);
     set_var(417, 1);

@@ -132,6 +132,31 @@ TEST_F(PathWalker, ThePlayerInTheBoxAheadBlocksAWalk) {
     EXPECT_EQ(x(), 51);
 }
 
+TEST_F(PathWalker, TheBoxesAheadIncludeTheirEdges) {
+    struct Case {
+        uint32_t kind;
+        int32_t px, py;
+        bool blocked;
+    } cases[] = {
+        {0, 72, 76, true},  {0, 128, 68, true},  {0, 129, 70, false}, {0, 100, 77, false},
+        {1, 72, 118, true}, {1, 128, 110, true}, {1, 100, 119, false},
+        {2, 66, 76, true},  {2, 74, 120, true},  {2, 75, 100, false},
+        {3, 126, 76, true}, {3, 134, 120, true}, {3, 125, 100, false}, {3, 135, 100, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_path_blocked(100, 100, c.px, c.py, c.kind), c.blocked) << c.kind << " " << c.px << "," << c.py;
+}
+
+TEST_F(PathWalker, TheCompanionIsTheActorAfterTheWalker) {
+    GuestWriter(*core).put32(0x02001788 + 4 * 3, 0x08860003);
+    ASSERT_TRUE(set_walker_animation(*core, rec(kWalker), 5, 3, kWalker));
+    EXPECT_EQ(script_of(kWalker), 0x08850005u);
+    EXPECT_EQ(script_of(kWalker + 1), 0x08860003u);
+    EXPECT_EQ(parent_of(kWalker + 1), kWalker);
+    ASSERT_TRUE(set_walker_animation(*core, rec(kWalker), 6, 0, kWalker));
+    EXPECT_EQ(active_of(kWalker + 1), 0);
+}
+
 TEST_F(PathWalker, SlowSpeedMovesEveryOtherFrame) {
     params(0, 128);
     list({0x3000, 90, 0, 0xFFFF});

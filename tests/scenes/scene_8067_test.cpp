@@ -93,6 +93,31 @@ TEST_F(Scene8067, ActorFormLengthsAndYields) {
     }
 }
 
+TEST_F(Scene8067, PacingRunsOnlyWhileTheWatcherIsAwayAndTurnsAtItsEnds) {
+    const struct {
+        int32_t dx, dy;  // watcher minus pacer
+        int32_t x, vx, expected;
+    } cases[] = {
+        {0x27FFFF, 0, 0x700000, 0x4000, 0},  {-0x27FFFF, 0x17FFFF, 0x700000, 0x4000, 0},
+        {0x280000, 0, 0x700000, 0, 0x4000},   {-0x280000, 0, 0x700000, 0, 0x4000},
+        {0, 0x180000, 0x700000, 0, 0x4000},   {0, -0x180000, 0x700000, 0, 0x4000},
+        {0x280000, 0, 0x587FFF, -0x4000, 0x4000}, {0x280000, 0, 0x588000, -0x4000, -0x4000},
+        {0x280000, 0, 0x788000, 0x4000, 0x4000},  {0x280000, 0, 0x788001, 0x4000, -0x4000},
+        {0x280000, 0, 0x788001, 0, -0x4000},
+    };
+    for (const auto& c : cases) {
+        set_word(12, actor::kX, uint32_t(c.x));
+        set_word(12, actor::kY, 0x500000);
+        set_word(12, actor::kVelocityX, uint32_t(c.vx));
+        set_word(10, actor::kX, uint32_t(c.x + c.dx));
+        set_word(10, actor::kY, uint32_t(0x500000 + c.dy));
+        int32_t bytes = 0;
+        uint32_t yield = 0;
+        ASSERT_EQ(actor_form(0x806C4F8, 12, bytes, yield), kDone);
+        EXPECT_EQ(int32_t(word(12, actor::kVelocityX)), c.expected) << std::hex << c.dx << " " << c.dy << " " << c.x;
+    }
+}
+
 TEST_F(Scene8067, WanderHookBlocksTheFarRightAndSendsTheFarLeftAway) {
     const struct {
         int32_t x, vx, y;
@@ -124,7 +149,7 @@ TEST_F(Scene8067, DistanceVolumeReachesTheEdgeVolumeThenZero) {
         uint8_t stored;
     } cases[] = {{centre, 256 >> 2}, {centre + reach, 200 >> 2}, {centre - reach, 200 >> 2}, {centre + reach + 1, 0}};
     for (const auto& c : cases) {
-        set_word(12, actor::kX, c.x);
+        set_word(12, actor::kX, uint32_t(c.x));
         GuestWriter(*core).put8(kVolumeTrack + 19, 0xEE);
         int32_t bytes = 0;
         uint32_t yield = 0;

@@ -403,6 +403,7 @@ TEST_F(NameEntryWithActors, GridCursorWrapsAndSkipsEmptyCells) {
     const Case cases[] = {
         {0, 10, 1u << 4, 0},  {0, 11, 1u << 5, 21}, {0, 3, 1u << 6, 69},  {0, 69, 1u << 7, 3},
         {1, 3, 1u << 6, 47},  {1, 47, 1u << 7, 3},  {1, 3, 1u << 4, 3},  // round the row back to itself
+        {0, 65, 1u << 7, 10},  // down past the empty end of the bottom row, round to the top
     };
     for (const Case& c : cases) {
         set(kGridPageVariable, c.page);

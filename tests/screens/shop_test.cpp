@@ -176,6 +176,18 @@ TEST_F(Shop, CursorsStopAtTheEdges) {
     }
 }
 
+TEST_F(Shop, MovingToARowStartsOnItsFirstColourNotYetOwned) {
+    stock({{0, 5, 10}, {1, 5, 20}});
+    core->write8(kPartOwnership + kPartOwnershipSize * 1, 0x80 | 0x40 | 0x10);  // colours 0, 1 and 3 owned
+    ok(kLoad);
+    write_byte_variable(*core, kShopRowVariable, 0);
+    ok(kDown);
+    EXPECT_EQ(colour(1), 2);
+    core->write8(kPartOwnership + kPartOwnershipSize * 0, 0);
+    ok(kUp);
+    EXPECT_EQ(colour(0), 0);
+}
+
 TEST_F(Shop, OwnershipStates) {
     stock({{4, 5, 10}});
     ok(kLoad);

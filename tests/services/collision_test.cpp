@@ -92,6 +92,64 @@ TEST_F(Collision, HitPatternsChooseTheSlideDirection) {
     }
 }
 
+// Every probe of every direction on a cell of its own, so that each of the 64
+// hit patterns can be placed and its slide checked against the rule.
+class EveryHitPattern : public test::FieldFixture {
+protected:
+    const std::vector<uint8_t>& rom() override {
+        static const std::vector<uint8_t> bytes = [] {
+            test::CollisionTables t = test::field_tables();
+            for (uint32_t side = 2; side < 4; ++side)
+                for (uint32_t p = 0; p < 6; ++p) t.wall[side][p][1] = int8_t(8 * p);
+            test::RomBuilder r;
+            test::put_collision_tables(r, t);
+            test::put_sine_table(r, kSineTable16);
+            r.put16(0x08007D40, 0x0180);
+            return r.bytes();
+        }();
+        return bytes;
+    }
+};
+
+TEST_F(EveryHitPattern, SelectsTheSlideOfTheRule) {
+    constexpr uint8_t kUp = 1, kDown = 2, kLeft = 3, kRight = 4;
+    struct Direction {
+        uint8_t facing;
+        int32_t vx, vy;
+        uint16_t bit;
+        bool vertical;
+        uint32_t column(uint32_t p) const { return vertical ? 9 + p : facing == kLeft ? 9 : 14; }
+        uint32_t row(uint32_t p) const { return !vertical ? 10 + p : facing == kUp ? 10 : 14; }
+    };
+    const Direction directions[] = {
+        {kUp, 0, -0x10000, test::kWallUp, true},
+        {kDown, 0, 0x10000, test::kWallDown, true},
+        {kLeft, -0x10000, 0, test::kWallLeft, false},
+        {kRight, 0x10000, 0, test::kWallRight, false},
+    };
+    for (const Direction& d : directions) {
+        for (uint32_t hits = 0; hits < 64; ++hits) {
+            uint8_t slide = 0;
+            if (d.vertical) {
+                if (hits == 0x01 || hits == 0x03) slide = kRight;
+                if (hits == 0x20 || hits == 0x30) slide = kLeft;
+            } else {
+                if (hits == 0x01 || hits == 0x03) slide = kDown;
+                if (hits == 0x20 || hits == 0x30 || hits == 0x38 || hits == 0x3C) slide = kUp;
+            }
+            SetUp();
+            place(kPlayer, 76, 80, d.facing);
+            set_velocity(kPlayer, d.vx, d.vy);
+            for (uint32_t p = 0; p < 6; ++p)
+                if (hits & (1u << p)) wall(d.column(p), d.row(p), d.bit);
+            ASSERT_TRUE(check_wall_collision(*core, 3, kPlayer));
+            const uint8_t expected = hits == 0 ? 0 : slide ? kStateBlocked | kStateSliding : kStateBlocked;
+            EXPECT_EQ(state(), expected) << "facing " << int(d.facing) << " hits 0x" << std::hex << hits;
+            EXPECT_EQ(core->read8(kSlideDirection), slide) << "facing " << int(d.facing) << " hits 0x" << std::hex << hits;
+        }
+    }
+}
+
 TEST_F(Collision, OnlyTheDirectionsWallBitBlocks) {
     place(kPlayer, 76, 80, 1);
     set_velocity(kPlayer, 0, -0x10000);

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(DisplayShadows, FirstCommitWritesEveryRegister) {
     core->write32(0x3002CC8 + 48 * 2 + 6, 0x00000100);  // background 2 PA = 0x100
-    core->write32(0x3002CC8 + 48 * 3 + 16, 0x0ABCDEF1);  // background 3 reference X
+    core->write32(0x3002CC8 + 48 * 3 + 16, 0xFABCDEF1);  // background 3 reference X: 28 bits reach the register
     commit_display_registers(*core);
     EXPECT_EQ(reg(0x000), 0x1180);
     EXPECT_EQ(reg(0x008), 0x3601);
@@ -115,6 +115,13 @@ TEST_F(DisplayShadows, MosaicStepFollowsModeBits) {
     core->write32(kShadowMosaicSizes, 0);
     update_mosaic(*core);
     EXPECT_EQ(core->read16(kShadowMosaic), 0x1111);
+    core->write32(kShadowMosaicSizes, 0x40302010);
+    set_mosaic_layers(*core, 0x11, 8);  // sprites take both background sizes
+    update_mosaic(*core);
+    EXPECT_EQ(core->read16(kShadowMosaic), 0x2121);
+    set_mosaic_layers(*core, 0x11, 3);
+    set_mosaic_sizes(*core, 0x10, 0x20);
+    EXPECT_EQ(core->read8(kShadowMosaicMode), 8);  // stepping again, separate sizes
 }
 
 TEST_F(DisplayShadows, VcountModeWhileEnabledChangesOnlyTheLine) {
@@ -127,6 +134,8 @@ TEST_F(DisplayShadows, VcountModeWhileEnabledChangesOnlyTheLine) {
     set_hblank_mode(*core, 3);
     EXPECT_EQ(core->read8(kHblankModeByte), 3);
     EXPECT_EQ(core->read8(kShadowDispstat) & 0x50, 0x50);
+    set_hblank_mode(*core, 0);  // off even while the H-blank interrupt is on
+    EXPECT_EQ(core->read8(kShadowDispstat) & 0x50, 0x40);
 }
 
 }  // namespace

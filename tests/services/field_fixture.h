@@ -94,7 +94,7 @@ class FieldFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         core = make_core();
-        core->reset_memory(field_rom().data(), field_rom().size());
+        core->reset_memory(rom().data(), rom().size());
         install_actor_table(*core, 16, 0, 15);
         GuestWriter g(*core);
         g.put8(kPlayerIndex, kPlayer).put8(kPartnerIndex, kPartner).put8(kCollisionOptions, 3);
@@ -102,6 +102,7 @@ protected:
         put_zone_list(g, {});
     }
 
+    virtual const std::vector<uint8_t>& rom() { return field_rom(); }
     uint32_t rec(uint32_t i) { return actor_address(*core, i); }
     // Whole pixels (on the pixel's centre) and a facing 1-4.
     void place(uint32_t i, int32_t x, int32_t y, uint8_t facing = 2) {

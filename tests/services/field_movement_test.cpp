@@ -52,7 +52,7 @@ TEST_F(FieldMovement, TheDpadWalksInTheFirstHeldDirection) {
     };
     const Case cases[] = {
         {Up | Left, 1, 0, -1}, {Down | Right, 2, 0, 1}, {Left | Right, 3, -1, 0},
-        {Right, 4, 1, 0},      {Up | Down, 1, 0, -1},
+        {Right, 4, 1, 0},      {Up | Down, 1, 0, -1}, {Down | Left, 2, 0, 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -146,6 +146,59 @@ TEST_F(FieldMovement, ABlockedPlayerStopsOnTheGridLine) {
     EXPECT_EQ(state(), kStateBlocked);
     EXPECT_EQ(y_of(kPlayer), 96 * kPx);
     EXPECT_EQ(x_of(kPlayer), int32_t(whole_position(76)));
+}
+
+TEST_F(FieldMovement, ABlockedPlayerStopsOnTheGridLineInFrontOfTheWallInEachDirection) {
+    struct Case {
+        uint16_t key;
+        uint32_t columns[2], rows[2];  // walls, inclusive
+        int32_t x, y;                  // whole pixels after the frame
+    } cases[] = {
+        {Up, {9, 14}, {13, 13}, 76, 96},      // 100.5 - 1 + 4, down to 8
+        {Down, {9, 14}, {16, 16}, 76, 96},    // 101.5 + 1, down to 8
+        {Left, {12, 12}, {11, 13}, 104, 80},  // 101.5 - 1 + 4, down to 8
+        {Right, {17, 17}, {11, 13}, 96, 80},  // 101.5 + 1, down to 8
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        alone();
+        place(kPlayer, c.key == Up || c.key == Down ? 76 : 101, c.key == Up ? 100 : c.key == Down ? 101 : 80, 1);
+        for (uint32_t column = c.columns[0]; column <= c.columns[1]; ++column)
+            for (uint32_t row = c.rows[0]; row <= c.rows[1]; ++row) wall(column, row);
+        keys(c.key);
+        ASSERT_TRUE(run_player_control(*core));
+        EXPECT_EQ(state(), kStateBlocked) << c.key;
+        EXPECT_EQ(x_of(kPlayer), c.x * kPx + (c.key == Up || c.key == Down ? 0x8000 : 0)) << c.key;
+        EXPECT_EQ(y_of(kPlayer), c.y * kPx + (c.key == Up || c.key == Down ? 0 : 0x8000)) << c.key;
+    }
+}
+
+TEST_F(FieldMovement, EachSlideDirectionMovesOnePixelThatWay) {
+    struct Case {
+        uint16_t key;
+        int32_t x, y;
+        uint32_t column, row;
+        uint16_t bit;
+        uint8_t slide;
+        int32_t vx, vy;  // of the slide, on top of the grid stop
+    } cases[] = {
+        {Up, 76, 100, 14, 13, test::kWallUp, 3, -1, 0},      // probe 5: left
+        {Left, 101, 80, 12, 11, test::kWallLeft, 2, 0, 1},   // probes 0 and 1: down
+        {Left, 101, 80, 12, 13, test::kWallLeft, 1, 0, -1},  // probes 4 and 5: up
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        alone();
+        place(kPlayer, c.x, c.y, 1);
+        wall(c.column, c.row, c.bit);
+        keys(c.key);
+        ASSERT_TRUE(run_player_control(*core));
+        EXPECT_EQ(core->read8(kSlideDirection), c.slide) << int(c.slide);
+        const int32_t x = c.key == Left ? 104 * kPx : int32_t(whole_position(c.x));
+        const int32_t y = c.key == Up ? 96 * kPx : int32_t(whole_position(c.y));
+        EXPECT_EQ(x_of(kPlayer), x + c.vx * kPx) << int(c.slide);
+        EXPECT_EQ(y_of(kPlayer), y + c.vy * kPx) << int(c.slide);
+    }
 }
 
 TEST_F(FieldMovement, SlidingWhileRunningMovesDiagonallyAtWalkClassOne) {

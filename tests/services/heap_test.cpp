@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "support/guest_builder.h"
@@ -112,6 +116,19 @@ TEST_F(HeapTest, FreeingMergesAndCoalescingJoins) {
     Descriptor returned = at(pool(1));
     EXPECT_EQ(returned.size | returned.address | returned.next, 0u);
     EXPECT_TRUE(used_blocks().empty());
+    EXPECT_FALSE(core->bad_access);
+}
+
+TEST_F(HeapTest, CoalescingRescansWithTheGrownRegion) {
+    // A touches only C; A + C then touches B, which the scan had already passed.
+    const uint32_t x = kHeapStart;
+    write_heap_descriptor(*core, pool(0), 100, x + 100, pool(1));  // A
+    write_heap_descriptor(*core, pool(1), 100, x + 300, pool(2));  // B
+    write_heap_descriptor(*core, pool(2), 100, x + 200, kHeapSentinel);  // C
+    coalesce_free_blocks(*core);
+    ASSERT_EQ(free_list(), std::vector<uint32_t>{pool(0)});
+    EXPECT_EQ(at(pool(0)).size, 300u);
+    EXPECT_EQ(at(pool(0)).address, x + 100);
     EXPECT_FALSE(core->bad_access);
 }
 
@@ -229,6 +246,82 @@ TEST_F(HeapTest, NothingIsWrittenAfterABadAccess) {
     coalesce_free_blocks(*core);
     EXPECT_EQ(std::memcmp(ewram.data(), core->ewram, kEwramSize), 0);
     EXPECT_EQ(std::memcmp(iwram.data(), core->iwram, kIwramSize), 0);
+}
+
+// A seeded run of allocations and frees checked against a host model of the
+// live blocks: no overlap, contents kept, every byte accounted for, and an
+// allocation refused only when no gap between live blocks could hold it (the
+// coalescing pass must merge every run of adjacent free regions).
+// HEAP_FUZZ_SEED=n reruns one seed.
+TEST_F(HeapTest, RandomAllocAndFreeAgreeWithAModelOfTheLiveBlocks) {
+    struct Live {
+        uint32_t rounded, fill;
+    };
+    std::vector<uint32_t> seeds;
+    if (const char* env = std::getenv("HEAP_FUZZ_SEED")) seeds.push_back(uint32_t(std::strtoul(env, nullptr, 0)));
+    else for (uint32_t k = 1; k <= 24; ++k) seeds.push_back(k * 7919u);
+    for (uint32_t seed : seeds) {
+        SetUp();
+        SCOPED_TRACE("HEAP_FUZZ_SEED=" + std::to_string(seed));
+        std::mt19937 rng(seed);
+        std::map<uint32_t, Live> live;  // by header address
+        std::vector<uint32_t> order;    // data addresses in allocation order
+        auto largest_gap = [&] {
+            uint32_t at_ = kHeapStart, best = 0;
+            for (const auto& [h, b] : live) {
+                best = std::max(best, h - at_);
+                at_ = h + 12 + b.rounded;
+            }
+            return std::max(best, kHeapStart + kHeapSize - at_);
+        };
+        for (int op = 0; op < 300; ++op) {
+            const bool alloc = live.empty() || (live.size() < 40 && rng() % 100 < 55);
+            if (alloc) {
+                const uint32_t size = rng() % 8 == 0 ? 8000 + rng() % 40000 : rng() % 3000;
+                const uint32_t rounded = (size + 3) & ~3u;
+                const bool fits = largest_gap() >= rounded + 12;
+                const uint32_t got = heap_alloc(*core, size, false);
+                ASSERT_EQ(got != 0, fits) << "op " << op << " size " << size;
+                if (!got) continue;
+                ASSERT_EQ(got % 4, 0u);
+                const uint32_t h = got - 12;
+                ASSERT_GE(h, kHeapStart);
+                ASSERT_LE(got + rounded, kHeapStart + kHeapSize);
+                auto next = live.lower_bound(h);
+                if (next != live.end()) ASSERT_LE(got + rounded, next->first) << "op " << op;
+                if (next != live.begin()) {
+                    auto prev = std::prev(next);
+                    ASSERT_LE(prev->first + 12 + prev->second.rounded, h) << "op " << op;
+                }
+                const uint32_t fill = rng();
+                for (uint32_t i = 0; i < rounded; i += 4) core->write32(got + i, fill ^ i);
+                live[h] = Live{rounded, fill};
+                order.push_back(got);
+            } else {
+                const size_t k = rng() % order.size();
+                const uint32_t data = order[k];
+                const Live b = live[data - 12];
+                for (uint32_t i = 0; i < b.rounded; i += 4)
+                    ASSERT_EQ(core->read32(data + i), b.fill ^ i) << "op " << op << " block " << std::hex << data;
+                ASSERT_EQ(heap_free(*core, data), b.rounded) << "op " << op;
+                ASSERT_EQ(heap_free(*core, data), 0u);
+                live.erase(data - 12);
+                order.erase(order.begin() + long(k));
+            }
+            ASSERT_FALSE(core->bad_access) << "op " << op;
+            ASSERT_EQ(used_blocks(), order) << "op " << op;
+            uint32_t free_bytes = 0;
+            for (uint32_t d : free_list()) {
+                const Descriptor f = at(d);
+                free_bytes += f.size;
+                auto next = live.lower_bound(f.address);
+                if (next != live.end() && f.size) ASSERT_LE(f.address + f.size, next->first) << "op " << op;
+            }
+            uint32_t used_bytes = 0;
+            for (const auto& [h, b] : live) used_bytes += b.rounded + 12;
+            ASSERT_EQ(free_bytes + used_bytes, kHeapSize) << "op " << op;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/background_scripts.h"
 #include "engine/game_variables.h"
 #include "engine/runners.h"
@@ -213,6 +215,88 @@ TEST_F(WindowEffects, WipeLinesAlternateItsEdges) {
         ASSERT_TRUE(service_hblank(c()));
         EXPECT_EQ(core->read16(kEdgeWord), expected[v]) << v;
     }
+}
+
+TEST_F(WindowEffects, InterlaceWipesOpenAlternateLinesOrBandHalves) {
+    struct Line {
+        uint16_t edge, bg3;
+    };
+    // P = 100: the closed part 0 .. 140, the open part 100 .. 240.
+    const uint16_t closed = 140, open = 100 * 256 + 240, back = uint16_t(100 - 240);
+    const struct {
+        uint32_t routine;
+        uint8_t band;
+        std::vector<Line> lines;
+    } cases[] = {
+        {0x080CE15C, 1, {{closed, 140}, {open, back}, {closed, 140}}},
+        {0x080CE280, 4, {{closed, 0}, {closed, back}, {open, back}, {open, 140}, {closed, 140}}},
+    };
+    for (const auto& w : cases) {
+        SetUp();
+        hblank_callback(5, w.routine);
+        core->write8(kLineCentreX, 100);
+        core->write8(kLineBand, w.band);
+        for (uint32_t v = 0; v < w.lines.size(); ++v) {
+            at_line(v);
+            ASSERT_TRUE(service_hblank(c()));
+            EXPECT_EQ(core->read16(kLineEdgeWord), w.lines[v].edge) << std::hex << w.routine << " line " << v;
+            EXPECT_EQ(reg(0x01C), w.lines[v].bg3) << std::hex << w.routine << " line " << v;
+        }
+    }
+    // At line 160 the wipe moves on by its step, reaches 240 and stops only past it.
+    core->write8(kLineCentreY, 70);
+    at_line(160);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read8(kLineCentreX), 170);
+    EXPECT_EQ(core->read8(kLineCounter), 0);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read8(kLineCentreX), 240);
+    EXPECT_EQ(core->read8(kLineCentreY), 70);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read8(kLineCentreX), 240);
+    EXPECT_EQ(core->read8(kLineCentreY), 0);
+}
+
+TEST_F(WindowEffects, BandWipeStaggersEachBandAndStopsPastTheLastOne) {
+    hblank_callback(5, 0x080CE3EC);
+    core->write8(kLineBand, 4);
+    core->write8(kLineStagger, 10);
+    core->write16(kLineProgress, 100);
+    core->write8(kLineCentreY, 20);
+    const struct {
+        uint32_t v;
+        uint16_t edge, bg3;
+    } lines[] = {
+        {3, 100 * 256 + 240, 140}, {4, 100 * 256 + 240, 140}, {7, 90 * 256 + 240, 150}, {11, 80 * 256 + 240, 160},
+    };
+    for (const auto& l : lines) {
+        at_line(l.v);
+        ASSERT_TRUE(service_hblank(c()));
+        EXPECT_EQ(core->read16(kLineEdgeWord), l.edge) << l.v;
+        EXPECT_EQ(reg(0x01C), l.bg3) << l.v;
+    }
+    at_line(160);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read16(kLineProgress), 120);
+    EXPECT_EQ(core->read8(kLineCounter), 0);
+    EXPECT_EQ(core->read8(kLineCentreY), 20);
+    core->write16(kLineProgress, 620);  // 40 bands of 10 + 240 = 640: reached, not yet passed
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read8(kLineCentreY), 20);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read16(kLineProgress), 660);
+    EXPECT_EQ(core->read8(kLineCentreY), 0);
+    // Line 159 starts the band of line 160, the last one drawn.
+    core->write16(kLineProgress, 50);
+    at_line(159);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read16(kLineEdgeWord), 50 * 256 + 240);
+    // The line after 227 is line 0, a band start; an edge past 240 is held at 240.
+    core->write16(kLineProgress, 300);
+    core->write8(kLineCounter, 0);
+    at_line(227);
+    ASSERT_TRUE(service_hblank(c()));
+    EXPECT_EQ(core->read16(kLineEdgeWord), 240 * 256 + 240);
 }
 
 TEST_F(WindowEffects, StaggeredWipeWithoutBandsStillFinishes) {
