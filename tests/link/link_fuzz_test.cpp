@@ -19,6 +19,7 @@
 #include "link/link_protocol.h"
 #include "services/heap.h"
 #include "services/keypad.h"
+#include "support/fuzz.h"
 #include "support/guest_builder.h"
 #include "support/link_peer.h"
 
@@ -187,8 +188,7 @@ private:
 
 // A fixed seed, or the one given in PELLORAN_FUZZ_SEED to rerun a failure.
 uint32_t fuzz_seed(uint32_t fixed) {
-    const char* text = std::getenv("PELLORAN_FUZZ_SEED");
-    return text != nullptr && *text != '\0' ? uint32_t(std::strtoul(text, nullptr, 0)) : fixed;
+    return std::getenv("PELLORAN_FUZZ_SEED") != nullptr ? uint32_t(test::fuzz_seeds(1).front()) : fixed;
 }
 
 bool is_protocol_text(const std::string& text) {

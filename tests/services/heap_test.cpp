@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "support/fuzz.h"
 #include "support/guest_builder.h"
 
 namespace pn {
@@ -252,18 +253,14 @@ TEST_F(HeapTest, NothingIsWrittenAfterABadAccess) {
 // live blocks: no overlap, contents kept, every byte accounted for, and an
 // allocation refused only when no gap between live blocks could hold it (the
 // coalescing pass must merge every run of adjacent free regions).
-// HEAP_FUZZ_SEED=n reruns one seed.
 TEST_F(HeapTest, RandomAllocAndFreeAgreeWithAModelOfTheLiveBlocks) {
     struct Live {
         uint32_t rounded, fill;
     };
-    std::vector<uint32_t> seeds;
-    if (const char* env = std::getenv("HEAP_FUZZ_SEED")) seeds.push_back(uint32_t(std::strtoul(env, nullptr, 0)));
-    else for (uint32_t k = 1; k <= 24; ++k) seeds.push_back(k * 7919u);
-    for (uint32_t seed : seeds) {
+    for (uint64_t seed : test::fuzz_seeds(24)) {
         SetUp();
-        SCOPED_TRACE("HEAP_FUZZ_SEED=" + std::to_string(seed));
-        std::mt19937 rng(seed);
+        SCOPED_TRACE(test::fuzz_trace(seed));
+        std::mt19937 rng{uint32_t(seed)};
         std::map<uint32_t, Live> live;  // by header address
         std::vector<uint32_t> order;    // data addresses in allocation order
         auto largest_gap = [&] {
