@@ -7,6 +7,7 @@
 #include "app/file_dialog.h"
 #include "app/game_control.h"
 #include "app/launcher.h"
+#include "app/translation.h"
 #include "sdl_fixture.h"
 #include "machine/frame.h"
 #include "support/bootable_rom.h"
@@ -33,6 +34,11 @@ protected:
         ASSERT_TRUE(boot_machine(*a.game_session.machine, boot_rom.bytes().data(), boot_rom.bytes().size(), nullptr));
         a.game_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 240, 160);
         ASSERT_NE(a.game_texture, nullptr);
+    }
+    // After a host stall of a second: up to four frames are due.
+    static bool run_after_a_stall(AppState& a) {
+        a.pacing.last_tick_ns -= 1000000000ull;
+        return run_due_frames(a);
     }
     void TearDown() override {
         if (app && app->game_texture) SDL_DestroyTexture(app->game_texture);
@@ -74,6 +80,121 @@ TEST_F(FrameRunner, FirstCallOnlyRecordsTheTimeThenAStallGivesFourFrames) {
     EXPECT_EQ(a.pacing.owed_seconds, 0.0);
     EXPECT_EQ(a.has_game_frame, 1);
     EXPECT_EQ(a.audio_pending, 0) << "no audio device: nothing waits";
+}
+
+// Counts the pushes that reach the device and passes them on.
+struct PushCounter {
+    static inline int pushes = 0;
+    static int queue(SDL_AudioDeviceID device, const void* data, Uint32 bytes) {
+        ++pushes;
+        return SDL_QueueAudio(device, data, bytes);
+    }
+};
+
+class FrameRunnerWithAudio : public FrameRunner {
+protected:
+    void SetUp() override {
+        FrameRunner::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    }
+    // A booted game whose pacing has started, with a dummy device that plays nothing.
+    AppState& start() {
+        AppState& a = make_app();
+        EXPECT_TRUE(has_audio_stream(a.audio));
+        give_booted_machine(a);
+        EXPECT_FALSE(run_due_frames(a));
+        return a;
+    }
+    static void queue_frames(AppState& a, uint32_t frames) {
+        std::vector<uint8_t> zeros(size_t(frames) * kAudioFrameBytes);
+        ASSERT_EQ(SDL_QueueAudio(a.audio.device, zeros.data(), Uint32(zeros.size())), 0);
+    }
+};
+
+TEST_F(FrameRunnerWithAudio, EachFramesSamplesAreQueuedBeforeTheNextFrame) {
+    AppState& a = start();
+    PushCounter::pushes = 0;
+    a.audio.queue_audio = PushCounter::queue;
+    EXPECT_TRUE(run_after_a_stall(a));
+    MachineCore& machine = *a.game_session.machine;
+    ASSERT_EQ(machine.frame_counter, 4u);
+    ASSERT_GT(machine.pair_count, 0u);
+    EXPECT_EQ(PushCounter::pushes, 4) << "one push per frame, the last one at the end of the call";
+    EXPECT_EQ(a.audio_pending, 0);
+    EXPECT_GT(queued_audio_frames(a.audio), 0u);
+}
+
+TEST_F(FrameRunnerWithAudio, AFullQueueHoldsFramesBack) {
+    AppState& a = start();
+    MachineCore& machine = *a.game_session.machine;
+    queue_frames(a, kAudioQueueLimit + 1);
+    EXPECT_FALSE(run_after_a_stall(a));
+    EXPECT_EQ(machine.frame_counter, 0u);
+    EXPECT_EQ(a.pacing.owed_seconds, kConsoleFrameSeconds) << "at most one frame stays owed";
+
+    // At the limit one frame runs; its samples then fill the queue past it and
+    // the rest of the owed time waits.
+    clear_audio_output(a.audio);
+    queue_frames(a, kAudioQueueLimit);
+    EXPECT_TRUE(run_after_a_stall(a));
+    EXPECT_EQ(machine.frame_counter, 1u);
+    EXPECT_EQ(a.audio_pending, 0);
+    EXPECT_EQ(queued_audio_frames(a.audio), kAudioQueueLimit + machine.pair_count);
+}
+
+TEST_F(FrameRunnerWithAudio, ARefusedPushPausesBehindTheMenu) {
+    AppState& a = start();
+    a.settings.language = AppLanguage::German;
+    a.audio_pending = 1;
+    queue_frames(a, kAudioPushQueueLimit + 1);
+    EXPECT_FALSE(run_after_a_stall(a));
+    EXPECT_EQ(a.game_session.machine->frame_counter, 0u);
+    EXPECT_EQ(a.menu_shown, 1);
+    EXPECT_EQ(a.pacing.last_tick_ns, 0u);
+    EXPECT_EQ(a.status.status_is_error, 1);
+    EXPECT_EQ(a.status.status_text,
+              translate(AppLanguage::German, "Audio delivery failed. Check the output device and choose Resume."));
+    EXPECT_NE(a.status.status_text, "Audio delivery failed. Check the output device and choose Resume.");
+}
+
+// Each call below owes the game one frame, so the key input register shows
+// the mask of that frame.
+TEST_F(FrameRunner, KeysReachTheGameFrameByFrame) {
+    AppState& a = make_app();
+    give_booted_machine(a);
+    MachineCore& machine = *a.game_session.machine;
+    const auto one_frame = [&] {
+        a.pacing.owed_seconds = 0;
+        a.pacing.last_tick_ns = clock_ns() - 17000000;
+        EXPECT_TRUE(run_due_frames(a));
+        return KeyMask(~machine.io16(kRegKeyinput) & 0x3FF);
+    };
+    const auto key = [&](size_t action, bool down) { note_key_event(a.input.tables, a.settings.key[action], down, false, true); };
+    EXPECT_FALSE(run_due_frames(a));
+    a.suppress_keys_until_released = 0;
+
+    // A tap between two frames reaches the next frame only.
+    key(1, true);
+    key(1, false);
+    EXPECT_EQ(one_frame(), 2);
+    EXPECT_EQ(one_frame(), 0);
+
+    // After a resume: nothing while a bound key is still held...
+    a.suppress_keys_until_released = 1;
+    key(0, true);
+    EXPECT_EQ(one_frame(), 0);
+    EXPECT_EQ(one_frame(), 0);
+    EXPECT_EQ(a.suppress_keys_until_released, 1);
+    // ...and the frame in which all are released still sees nothing, not even a tap.
+    key(0, false);
+    key(1, true);
+    key(1, false);
+    EXPECT_EQ(one_frame(), 0);
+    EXPECT_EQ(a.suppress_keys_until_released, 0);
+    key(1, true);
+    EXPECT_EQ(one_frame(), 2);
+    EXPECT_EQ(machine.frame_counter, 6u);
+    EXPECT_EQ(machine.fault.kind, 0u);
 }
 
 TEST_F(FrameRunner, AFaultingFrameShowsTheFaultScreen) {
