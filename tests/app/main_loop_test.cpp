@@ -12,6 +12,7 @@
 #include "machine/frame.h"
 #include "support/bootable_rom.h"
 #include "support/guest_builder.h"
+#include "support/link_peer.h"
 
 namespace pn {
 namespace {
@@ -365,6 +366,45 @@ TEST_F(FrameRunner, QuitEndsTheLoopAndF11SavesFullscreen) {
     quit.type = SDL_QUIT;
     handle_event(a, quit, window);
     EXPECT_EQ(a.keep_running, 0);
+}
+
+TEST_F(FrameRunner, TheIdleLauncherRedrawsAtItsIntervalOrWhenTheWindowAsks) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    LoopState loop;
+    loop.redraw = false;
+    const uint64_t before = clock_ns();
+    run_loop_iteration(a, window, renderer, loop);  // the first redraw is due at once
+    EXPECT_GE(loop.next_render_ns, before + kIdleRedrawNs);
+    for (SDL_WindowEventID asks : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESIZED, SDL_WINDOWEVENT_RESTORED}) {
+        SCOPED_TRACE(int(asks));
+        const uint64_t far = clock_ns() + 10'000'000'000ull;
+        loop.next_render_ns = far;
+        SDL_Event focus = test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+        SDL_PushEvent(&focus);
+        run_loop_iteration(a, window, renderer, loop);
+        EXPECT_EQ(loop.next_render_ns, far) << "nothing to draw yet";
+        SDL_Event event = test::window_event(asks);
+        SDL_PushEvent(&event);
+        run_loop_iteration(a, window, renderer, loop);
+        EXPECT_LT(loop.next_render_ns, far);
+        EXPECT_FALSE(loop.redraw);
+    }
+    shutdown_imgui();
+}
+
+TEST_F(FrameRunner, TheLinkIsServicedWhileNoGameAdvances) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    host_link(a.game_session.link, 0, true);
+    ASSERT_EQ(link_state(a.game_session.link), kLinkListening);
+    test::RawPeer peer = test::RawPeer::connect_to(link_port(a.game_session.link));
+    ASSERT_TRUE(peer.valid());
+    LoopState loop;
+    EXPECT_TRUE(test::pump_until([&] { run_loop_iteration(a, window, renderer, loop); },
+                                 [&] { return link_state(a.game_session.link) == kLinkConnecting; }, 50))
+        << "the peer was accepted";
+    shutdown_imgui();
 }
 
 TEST_F(FrameRunner, SelfTestLoopEndsAfterSixPresentedFrames) {
