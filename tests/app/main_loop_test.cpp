@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "app/file_browser.h"
 #include "app/file_dialog.h"
 #include "app/game_control.h"
@@ -198,6 +202,48 @@ TEST_F(FrameRunner, KeysReachTheGameFrameByFrame) {
     EXPECT_EQ(machine.fault.kind, 0u);
 }
 
+TEST_F(FrameRunner, NoFramesOnceTheLoopIsEnding) {
+    AppState& a = make_app();
+    give_booted_machine(a);
+    EXPECT_FALSE(run_due_frames(a));
+    a.keep_running = 0;
+    EXPECT_FALSE(run_after_a_stall(a));
+    EXPECT_EQ(a.game_session.machine->frame_counter, 0u);
+    EXPECT_EQ(a.pacing.last_tick_ns, 0u);
+}
+
+// What the game texture shows, read back through the renderer.
+std::vector<uint32_t> texture_pixels(SDL_Renderer* renderer, SDL_Texture* texture) {
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect area{0, 0, 240, 160};
+    SDL_RenderCopy(renderer, texture, nullptr, &area);
+    std::vector<uint32_t> pixels(240 * 160);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ABGR8888, pixels.data(), 240 * 4), 0)
+        << SDL_GetError();
+    return pixels;
+}
+
+TEST_F(FrameRunner, EachFramesPictureGoesToTheGameTexture) {
+    AppState& a = make_app();
+    give_booted_machine(a);
+    MachineCore& machine = *a.game_session.machine;
+    // Something the console would never draw: every pixel a different colour.
+    std::vector<uint32_t> before(240 * 160);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    ASSERT_EQ(SDL_UpdateTexture(a.game_texture, nullptr, before.data(), 240 * 4), 0);
+    EXPECT_FALSE(run_due_frames(a));
+    a.pacing.last_tick_ns = clock_ns() - 17000000;
+    ASSERT_TRUE(run_due_frames(a));
+    std::vector<uint32_t> expected(240 * 160);
+    std::memcpy(expected.data(), machine.framebuffer, expected.size() * 4);
+    for (uint32_t& pixel : expected) pixel |= 0xFF000000u;  // the texture is drawn opaque
+    const std::vector<uint32_t> shown = texture_pixels(renderer, a.game_texture);
+    EXPECT_NE(expected, before);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(FrameRunner, AFaultingFrameShowsTheFaultScreen) {
     AppState& a = make_app();
     give_running_machine(a);  // no scene entered: the main script faults at once
@@ -364,8 +410,12 @@ TEST_F(FrameRunner, QuitEndsTheLoopAndF11SavesFullscreen) {
     EXPECT_EQ(load_settings(a.data_folder).fullscreen, 1);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    handle_event(a, quit, window);
-    EXPECT_EQ(a.keep_running, 0);
+    // Both the quit event and the window's close button end the loop.
+    for (const SDL_Event& event : {quit, window_event(SDL_WINDOWEVENT_CLOSE)}) {
+        a.keep_running = 1;
+        handle_event(a, event, window);
+        EXPECT_EQ(a.keep_running, 0) << event.type;
+    }
 }
 
 TEST_F(FrameRunner, TheIdleLauncherRedrawsAtItsIntervalOrWhenTheWindowAsks) {
