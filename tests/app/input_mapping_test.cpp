@@ -78,6 +78,12 @@ TEST_F(Mapping, WasdAlternative) {
         settings.wasd = 0;
         EXPECT_EQ(poll(), 0) << key;
         settings.wasd = 1;
+        // A tap between two polls counts once, and never as held.
+        release(key);
+        hold(key);
+        release(key);
+        EXPECT_EQ(held(), 0) << key;
+        EXPECT_EQ(poll(), bit) << key;
     }
 }
 
@@ -85,8 +91,14 @@ TEST_F(Mapping, ScancodesOutsideTheTableAreIgnored) {
     note_key_event(tables, 0, true, false, true);
     note_key_event(tables, 512, true, false, true);
     note_key_event(tables, -3, true, false, true);
+    EXPECT_EQ(tables.held[0], 0);
+    EXPECT_EQ(tables.pressed[0], 0);
+    // A binding of 0 (a key without a scancode) never matches.
     settings.key[0] = 0;
+    tables.held[0] = 1;
+    tables.pressed[0] = 1;
     EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(held(), 0);
 }
 
 TEST_F(Mapping, GamepadButtonsHeldOrLatched) {
@@ -102,6 +114,9 @@ TEST_F(Mapping, GamepadButtonsHeldOrLatched) {
     // Latched buttons count only with an active gamepad.
     note_pad_button(tables, settings.pad[9], true);
     EXPECT_EQ(poll(nullptr), 0);
+    // Buttons pressed while the window has no focus are not latched.
+    note_pad_button(tables, settings.pad[9], false);
+    EXPECT_EQ(poll(&pad), 0);
     // A binding outside 0..25 never matches.
     settings.pad[0] = 26;
     pad.buttons_down = ~0u;
@@ -116,7 +131,7 @@ TEST_F(Mapping, StickDeadzone) {
         int32_t x, y;
         KeyMask mask;
     } cases[] = {{8191, 0, 0}, {8192, 0, kRight}, {-8192, 0, kLeft}, {-8191, 0, 0}, {0, 8192, kDown},
-                 {0, -8192, kUp}, {32767, -32768, kRight | kUp}};
+                 {0, -8192, kUp}, {0, 8191, 0}, {0, -8191, 0}, {32767, -32768, kRight | kUp}};
     for (auto c : cases) {
         PadReading pad;
         pad.left_x = c.x;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -42,6 +44,70 @@ TEST_F(HeadlessUi, TheVideoAndAudioTabDrawsWithoutChangingAnything) {
     for (int i = 0; i < 3; ++i) frame([&] { draw_video_audio_tab(settings, audio, nullptr, [&] { ++saves; }); });
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(settings, before);
+}
+
+// The tab with an audio device, clicked with a simulated mouse.
+class VideoAudioClicks : public HeadlessUi {
+protected:
+    void SetUp() override {
+        HeadlessUi::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        open_audio_output(audio);
+        ASSERT_TRUE(has_audio_stream(audio));
+    }
+    void TearDown() override {
+        close_audio_output(audio);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        HeadlessUi::TearDown();
+    }
+    void draw() {
+        frame([&] {
+            draw_video_audio_tab(settings, audio, nullptr, [&] { ++saves; });
+            mute_min = ImGui::GetItemRectMin();  // the last widget is the Mute box
+            mute_max = ImGui::GetItemRectMax();
+        });
+    }
+    void mouse(ImVec2 at, bool down) {
+        ImGui::GetIO().MousePos = at;
+        ImGui::GetIO().MouseDown[0] = down;
+        draw();
+    }
+
+    Settings settings = default_settings();
+    AudioOutput audio;
+    int saves = 0;
+    ImVec2 mute_min, mute_max;
+};
+
+TEST_F(VideoAudioClicks, MuteSavesAtOnceAndTheVolumeWhenTheSliderIsReleased) {
+    draw();
+    draw();
+    const ImVec2 mute((mute_min.x + mute_max.x) / 2, (mute_min.y + mute_max.y) / 2);
+    mouse(mute, false);
+    mouse(mute, true);
+    mouse(mute, false);
+    EXPECT_EQ(settings.mute, 1);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(audio.gain, 0.0f);
+    mouse(mute, true);
+    mouse(mute, false);
+    EXPECT_EQ(settings.mute, 0);
+    EXPECT_EQ(saves, 2);
+    EXPECT_FLOAT_EQ(audio.gain, 0.8f);
+
+    // The volume slider sits one row above the box; its left end is 0 %.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 low_volume(mute_min.x + 2, mute.y - ImGui::GetFrameHeight() - style.ItemSpacing.y);
+    mouse(low_volume, false);
+    mouse(low_volume, true);
+    mouse(low_volume, true);
+    EXPECT_LT(settings.volume, 10);
+    EXPECT_FLOAT_EQ(audio.gain, float(settings.volume) / 100.0f) << "the gain follows the slider at once";
+    EXPECT_EQ(saves, 2) << "nothing is saved while dragging";
+    mouse(low_volume, false);
+    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(settings.mute, 0);
 }
 
 TEST_F(HeadlessUi, TheBrowserStaysOpenUntilTheUserDecides) {

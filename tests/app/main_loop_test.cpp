@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "app/file_browser.h"
 #include "app/file_dialog.h"
 #include "app/game_control.h"
 #include "app/launcher.h"
+#include "app/translation.h"
 #include "sdl_fixture.h"
 #include "machine/frame.h"
 #include "support/bootable_rom.h"
 #include "support/guest_builder.h"
+#include "support/link_peer.h"
 
 namespace pn {
 namespace {
@@ -33,6 +39,11 @@ protected:
         ASSERT_TRUE(boot_machine(*a.game_session.machine, boot_rom.bytes().data(), boot_rom.bytes().size(), nullptr));
         a.game_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 240, 160);
         ASSERT_NE(a.game_texture, nullptr);
+    }
+    // After a host stall of a second: up to four frames are due.
+    static bool run_after_a_stall(AppState& a) {
+        a.pacing.last_tick_ns -= 1000000000ull;
+        return run_due_frames(a);
     }
     void TearDown() override {
         if (app && app->game_texture) SDL_DestroyTexture(app->game_texture);
@@ -74,6 +85,163 @@ TEST_F(FrameRunner, FirstCallOnlyRecordsTheTimeThenAStallGivesFourFrames) {
     EXPECT_EQ(a.pacing.owed_seconds, 0.0);
     EXPECT_EQ(a.has_game_frame, 1);
     EXPECT_EQ(a.audio_pending, 0) << "no audio device: nothing waits";
+}
+
+// Counts the pushes that reach the device and passes them on.
+struct PushCounter {
+    static inline int pushes = 0;
+    static int queue(SDL_AudioDeviceID device, const void* data, Uint32 bytes) {
+        ++pushes;
+        return SDL_QueueAudio(device, data, bytes);
+    }
+};
+
+class FrameRunnerWithAudio : public FrameRunner {
+protected:
+    void SetUp() override {
+        FrameRunner::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    }
+    // A booted game whose pacing has started, with a dummy device that plays nothing.
+    AppState& start() {
+        AppState& a = make_app();
+        EXPECT_TRUE(has_audio_stream(a.audio));
+        give_booted_machine(a);
+        EXPECT_FALSE(run_due_frames(a));
+        return a;
+    }
+    static void queue_frames(AppState& a, uint32_t frames) {
+        std::vector<uint8_t> zeros(size_t(frames) * kAudioFrameBytes);
+        ASSERT_EQ(SDL_QueueAudio(a.audio.device, zeros.data(), Uint32(zeros.size())), 0);
+    }
+};
+
+TEST_F(FrameRunnerWithAudio, EachFramesSamplesAreQueuedBeforeTheNextFrame) {
+    AppState& a = start();
+    PushCounter::pushes = 0;
+    a.audio.queue_audio = PushCounter::queue;
+    EXPECT_TRUE(run_after_a_stall(a));
+    MachineCore& machine = *a.game_session.machine;
+    ASSERT_EQ(machine.frame_counter, 4u);
+    ASSERT_GT(machine.pair_count, 0u);
+    EXPECT_EQ(PushCounter::pushes, 4) << "one push per frame, the last one at the end of the call";
+    EXPECT_EQ(a.audio_pending, 0);
+    EXPECT_GT(queued_audio_frames(a.audio), 0u);
+}
+
+TEST_F(FrameRunnerWithAudio, AFullQueueHoldsFramesBack) {
+    AppState& a = start();
+    MachineCore& machine = *a.game_session.machine;
+    queue_frames(a, kAudioQueueLimit + 1);
+    EXPECT_FALSE(run_after_a_stall(a));
+    EXPECT_EQ(machine.frame_counter, 0u);
+    EXPECT_EQ(a.pacing.owed_seconds, kConsoleFrameSeconds) << "at most one frame stays owed";
+
+    // At the limit one frame runs; its samples then fill the queue past it and
+    // the rest of the owed time waits.
+    clear_audio_output(a.audio);
+    queue_frames(a, kAudioQueueLimit);
+    EXPECT_TRUE(run_after_a_stall(a));
+    EXPECT_EQ(machine.frame_counter, 1u);
+    EXPECT_EQ(a.audio_pending, 0);
+    EXPECT_EQ(queued_audio_frames(a.audio), kAudioQueueLimit + machine.pair_count);
+}
+
+TEST_F(FrameRunnerWithAudio, ARefusedPushPausesBehindTheMenu) {
+    AppState& a = start();
+    a.settings.language = AppLanguage::German;
+    a.audio_pending = 1;
+    queue_frames(a, kAudioPushQueueLimit + 1);
+    EXPECT_FALSE(run_after_a_stall(a));
+    EXPECT_EQ(a.game_session.machine->frame_counter, 0u);
+    EXPECT_EQ(a.menu_shown, 1);
+    EXPECT_EQ(a.pacing.last_tick_ns, 0u);
+    EXPECT_EQ(a.status.status_is_error, 1);
+    EXPECT_EQ(a.status.status_text,
+              translate(AppLanguage::German, "Audio delivery failed. Check the output device and choose Resume."));
+    EXPECT_NE(a.status.status_text, "Audio delivery failed. Check the output device and choose Resume.");
+}
+
+// Each call below owes the game one frame, so the key input register shows
+// the mask of that frame.
+TEST_F(FrameRunner, KeysReachTheGameFrameByFrame) {
+    AppState& a = make_app();
+    give_booted_machine(a);
+    MachineCore& machine = *a.game_session.machine;
+    const auto one_frame = [&] {
+        a.pacing.owed_seconds = 0;
+        a.pacing.last_tick_ns = clock_ns() - 17000000;
+        EXPECT_TRUE(run_due_frames(a));
+        return KeyMask(~machine.io16(kRegKeyinput) & 0x3FF);
+    };
+    const auto key = [&](size_t action, bool down) { note_key_event(a.input.tables, a.settings.key[action], down, false, true); };
+    EXPECT_FALSE(run_due_frames(a));
+    a.suppress_keys_until_released = 0;
+
+    // A tap between two frames reaches the next frame only.
+    key(1, true);
+    key(1, false);
+    EXPECT_EQ(one_frame(), 2);
+    EXPECT_EQ(one_frame(), 0);
+
+    // After a resume: nothing while a bound key is still held...
+    a.suppress_keys_until_released = 1;
+    key(0, true);
+    EXPECT_EQ(one_frame(), 0);
+    EXPECT_EQ(one_frame(), 0);
+    EXPECT_EQ(a.suppress_keys_until_released, 1);
+    // ...and the frame in which all are released still sees nothing, not even a tap.
+    key(0, false);
+    key(1, true);
+    key(1, false);
+    EXPECT_EQ(one_frame(), 0);
+    EXPECT_EQ(a.suppress_keys_until_released, 0);
+    key(1, true);
+    EXPECT_EQ(one_frame(), 2);
+    EXPECT_EQ(machine.frame_counter, 6u);
+    EXPECT_EQ(machine.fault.kind, 0u);
+}
+
+TEST_F(FrameRunner, NoFramesOnceTheLoopIsEnding) {
+    AppState& a = make_app();
+    give_booted_machine(a);
+    EXPECT_FALSE(run_due_frames(a));
+    a.keep_running = 0;
+    EXPECT_FALSE(run_after_a_stall(a));
+    EXPECT_EQ(a.game_session.machine->frame_counter, 0u);
+    EXPECT_EQ(a.pacing.last_tick_ns, 0u);
+}
+
+// What the game texture shows, read back through the renderer.
+std::vector<uint32_t> texture_pixels(SDL_Renderer* renderer, SDL_Texture* texture) {
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect area{0, 0, 240, 160};
+    SDL_RenderCopy(renderer, texture, nullptr, &area);
+    std::vector<uint32_t> pixels(240 * 160);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ABGR8888, pixels.data(), 240 * 4), 0)
+        << SDL_GetError();
+    return pixels;
+}
+
+TEST_F(FrameRunner, EachFramesPictureGoesToTheGameTexture) {
+    AppState& a = make_app();
+    give_booted_machine(a);
+    MachineCore& machine = *a.game_session.machine;
+    // Something the console would never draw: every pixel a different colour.
+    std::vector<uint32_t> before(240 * 160);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    ASSERT_EQ(SDL_UpdateTexture(a.game_texture, nullptr, before.data(), 240 * 4), 0);
+    EXPECT_FALSE(run_due_frames(a));
+    a.pacing.last_tick_ns = clock_ns() - 17000000;
+    ASSERT_TRUE(run_due_frames(a));
+    std::vector<uint32_t> expected(240 * 160);
+    std::memcpy(expected.data(), machine.framebuffer, expected.size() * 4);
+    for (uint32_t& pixel : expected) pixel |= 0xFF000000u;  // the texture is drawn opaque
+    const std::vector<uint32_t> shown = texture_pixels(renderer, a.game_texture);
+    EXPECT_NE(expected, before);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(FrameRunner, AFaultingFrameShowsTheFaultScreen) {
@@ -324,8 +492,51 @@ TEST_F(FrameRunner, QuitEndsTheLoopAndF11SavesFullscreen) {
     EXPECT_EQ(load_settings(a.data_folder).fullscreen, 1);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    handle_event(a, quit, window);
-    EXPECT_EQ(a.keep_running, 0);
+    // Both the quit event and the window's close button end the loop.
+    for (const SDL_Event& event : {quit, window_event(SDL_WINDOWEVENT_CLOSE)}) {
+        a.keep_running = 1;
+        handle_event(a, event, window);
+        EXPECT_EQ(a.keep_running, 0) << event.type;
+    }
+}
+
+TEST_F(FrameRunner, TheIdleLauncherRedrawsAtItsIntervalOrWhenTheWindowAsks) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    LoopState loop;
+    loop.redraw = false;
+    const uint64_t before = clock_ns();
+    run_loop_iteration(a, window, renderer, loop);  // the first redraw is due at once
+    EXPECT_GE(loop.next_render_ns, before + kIdleRedrawNs);
+    for (SDL_WindowEventID asks : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESIZED, SDL_WINDOWEVENT_RESTORED}) {
+        SCOPED_TRACE(int(asks));
+        const uint64_t far = clock_ns() + 10'000'000'000ull;
+        loop.next_render_ns = far;
+        SDL_Event focus = test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+        SDL_PushEvent(&focus);
+        run_loop_iteration(a, window, renderer, loop);
+        EXPECT_EQ(loop.next_render_ns, far) << "nothing to draw yet";
+        SDL_Event event = test::window_event(asks);
+        SDL_PushEvent(&event);
+        run_loop_iteration(a, window, renderer, loop);
+        EXPECT_LT(loop.next_render_ns, far);
+        EXPECT_FALSE(loop.redraw);
+    }
+    shutdown_imgui();
+}
+
+TEST_F(FrameRunner, TheLinkIsServicedWhileNoGameAdvances) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    host_link(a.game_session.link, 0, true);
+    ASSERT_EQ(link_state(a.game_session.link), kLinkListening);
+    test::RawPeer peer = test::RawPeer::connect_to(link_port(a.game_session.link));
+    ASSERT_TRUE(peer.valid());
+    LoopState loop;
+    EXPECT_TRUE(test::pump_until([&] { run_loop_iteration(a, window, renderer, loop); },
+                                 [&] { return link_state(a.game_session.link) == kLinkConnecting; }, 50))
+        << "the peer was accepted";
+    shutdown_imgui();
 }
 
 TEST_F(FrameRunner, SelfTestLoopEndsAfterSixPresentedFrames) {

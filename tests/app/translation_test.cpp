@@ -258,6 +258,9 @@ TEST(Translate, AutomaticFollowsTheSystemLanguage) {
     EXPECT_GE(index, 0);
     EXPECT_LE(index, 4);
     EXPECT_EQ(automatic_language(), automatic);  // fixed once chosen
+    if (const char* language = std::getenv("LANGUAGE"); language && std::string(language) == "de") {
+        EXPECT_EQ(automatic, german);
+    }
     for (const TranslationRow& row : translation_table()) {
         EXPECT_EQ(translate(AppLanguage::Automatic, row.english()), translate(automatic, row.english()));
     }

@@ -9,6 +9,10 @@
 #   WORK          a folder of this test, made empty first
 #   SETTINGS      lines (separated by "|") written to the data folder's
 #                 settings.ini first; the file must be unchanged afterwards
+#   PRESET        lines (separated by "|") written to settings.ini first,
+#                 which the program may rewrite
+#   EXPECT_SETTINGS  lines (separated by "|") that settings.ini must hold
+#                 afterwards, each as a whole line
 #   HOLD_LOCK     when set, flock(1) holds the data folder's lock meanwhile
 #   WRAPPER       a command to run the program through, separated by commas
 # (Commas, because a semicolon would split the test's own command line.)
@@ -25,6 +29,11 @@ set(ENV{TMPDIR} "${_tmp}")
 if(DEFINED SETTINGS)
   file(MAKE_DIRECTORY "${_data}")
   file(WRITE "${_data}/settings.ini" "${SETTINGS}")
+endif()
+if(DEFINED PRESET)
+  string(REPLACE "|" "\n" PRESET "${PRESET}")
+  file(MAKE_DIRECTORY "${_data}")
+  file(WRITE "${_data}/settings.ini" "${PRESET}")
 endif()
 
 set(_command ${WRAPPER})
@@ -91,6 +100,19 @@ if(DEFINED SETTINGS)
   if(NOT "${_after}" STREQUAL "${SETTINGS}")
     string(APPEND _failed "settings.ini was rewritten: [${_after}]\n")
   endif()
+endif()
+if(DEFINED EXPECT_SETTINGS)
+  set(_saved "")
+  if(EXISTS "${_data}/settings.ini")
+    file(READ "${_data}/settings.ini" _saved)
+  endif()
+  string(REPLACE "|" ";" _wanted "${EXPECT_SETTINGS}")
+  foreach(_line IN LISTS _wanted)
+    string(FIND "\n${_saved}" "\n${_line}\n" _at)
+    if(_at EQUAL -1)
+      string(APPEND _failed "settings.ini lacks the line ${_line}: [${_saved}]\n")
+    endif()
+  endforeach()
 endif()
 # A data folder given on the command line stays after a successful run.
 if("${ARGS}" MATCHES "@DATA@" AND "${_code}" STREQUAL "0" AND NOT IS_DIRECTORY "${_data}")

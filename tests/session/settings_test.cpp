@@ -133,6 +133,43 @@ TEST(SettingsText, RangesAreTakenOrLeaveTheDefault) {
     }
 }
 
+// Every key takes both ends of its range and refuses one beyond each end.
+TEST(SettingsText, EveryRangeIncludesBothEnds) {
+    struct Range {
+        std::string key;
+        int32_t minimum, maximum;
+        std::function<int32_t(const Settings&)> field;
+    };
+    std::vector<Range> ranges = {
+        {"language", -1, 4, [](const Settings& s) { return static_cast<int32_t>(s.language); }},
+        {"volume", 0, 100, [](const Settings& s) { return s.volume; }},
+        {"mute", 0, 1, [](const Settings& s) { return int32_t{s.mute}; }},
+        {"deadzone", 5, 80, [](const Settings& s) { return s.deadzone; }},
+        {"fullscreen", 0, 1, [](const Settings& s) { return int32_t{s.fullscreen}; }},
+        {"integer_scale", 0, 1, [](const Settings& s) { return int32_t{s.integer_scale}; }},
+        {"window_width", 640, 7680, [](const Settings& s) { return s.window_width; }},
+        {"window_height", 480, 4320, [](const Settings& s) { return s.window_height; }},
+        {"wasd", 0, 1, [](const Settings& s) { return int32_t{s.wasd}; }},
+        {"pause_unfocused", 0, 1, [](const Settings& s) { return int32_t{s.pause_unfocused}; }},
+    };
+    for (std::size_t i = 0; i < gba_action_count; ++i) {
+        ranges.push_back({std::string("key.") + gba_action_names[i], 1, 511,
+                          [i](const Settings& s) { return s.key[i]; }});
+        ranges.push_back({std::string("pad.") + gba_action_names[i], 0, 25,
+                          [i](const Settings& s) { return s.pad[i]; }});
+    }
+    const Settings defaults = default_settings();
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.key);
+        const int32_t fallback = r.field(defaults);
+        const auto read = [&](int32_t value) { return r.field(parse(r.key + "=" + std::to_string(value) + "\n")); };
+        EXPECT_EQ(read(r.minimum), r.minimum);
+        EXPECT_EQ(read(r.maximum), r.maximum);
+        EXPECT_EQ(read(r.minimum - 1), fallback);
+        EXPECT_EQ(read(r.maximum + 1), fallback);
+    }
+}
+
 TEST(SettingsText, MalformedLinesAreIgnored) {
     const std::vector<std::string> ignored = {
         "volume= 50",          "volume=+50",          "volume=50x",        "volume=",
@@ -240,7 +277,10 @@ TEST(SettingsWindow, InitialSizeIsAWholeScaleThatFits) {
         {960, 640, 1904, 1041, {960, 640}},      {640, 480, 1904, 1041, {720, 480}},
         {960, 640, 600, 400, {480, 320}},        {960, 640, 200, 100, {240, 160}},
         {7680, 4320, 3824, 2121, {3120, 2080}},  {960, 640, 0, 0, {240, 160}},
-        {960, 640, -5000, -5000, {240, 160}},    {-2147483647 - 1, 2147483647, 1904, 1041, {720, 480}},
+        {960, 640, -5000, -5000, {240, 160}},
+        // Halfway between two scales rounds up, just below rounds down, on each axis.
+        {1080, 800, 1904, 1041, {1200, 800}},    {1079, 800, 1904, 1041, {960, 640}},
+        {1200, 720, 1904, 1041, {1200, 800}},    {1200, 719, 1904, 1041, {960, 640}},    {-2147483647 - 1, 2147483647, 1904, 1041, {720, 480}},
         {2147483647, 2147483647, 2147483647, 2147483647, {2147483520, 1431655680}},
     };
     for (const Case& c : cases) {
