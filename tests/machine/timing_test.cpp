@@ -201,6 +201,53 @@ TEST_F(TimingTest, FirstFrameIsShortAndEveryFrameEndsAtLine160) {
     }
 }
 
+TEST_F(TimingTest, HblankDmaAndInterruptOverAWholeFrame) {
+    // A repeating H-blank channel copies one halfword per drawn line; the
+    // handler notes how many it had copied when each H-blank was served.
+    constexpr uint32_t kLog = 0x03000100;
+    for (uint32_t i = 0; i < 500; ++i) test::GuestWriter(core()).put16(0x02000000 + 2 * i, uint16_t(i + 1));
+    core().write32(0x040000B0, 0x02000000);
+    core().write32(0x040000B4, kLog);
+    core().write32(0x040000B8, 0xA2000001);
+    core().write16(kDispstat, 0x0010);
+    enable_interrupts(0x0002);
+    std::vector<uint32_t> copied;
+    struct Watch {
+        Recorder* r;
+        std::vector<uint32_t>* copied;
+        static void handle(void* user, uint16_t pending) {
+            auto& w = *static_cast<Watch*>(user);
+            w.copied->push_back((w.r->core->dma_destination[0] - kLog) / 2);
+            Recorder::handle(w.r, pending);
+        }
+    } watch{&recorder_, &copied};
+    core().video.user = &watch;
+    core().video.handler = &Watch::handle;
+
+    advance_frame_hardware(core(), 0);  // the short first frame: lines 0-159
+    ASSERT_EQ(recorder_.calls.size(), 160u);
+    core().frame_counter = 1;
+    for (int frame = 1; frame <= 2; ++frame) {
+        SCOPED_TRACE(frame);
+        recorder_.calls.clear();
+        copied.clear();
+        advance_frame_hardware(core(), 0);  // lines 160-227, then 0-159
+        ASSERT_EQ(recorder_.calls.size(), 228u);
+        for (uint32_t j = 0; j < 228; ++j) {
+            uint32_t line = (160 + j) % 228;
+            SCOPED_TRACE(line);
+            EXPECT_EQ(recorder_.calls[j].line, line);
+            EXPECT_EQ(recorder_.calls[j].cycle_in_line, kHblankStartCycle);
+            EXPECT_EQ(recorder_.calls[j].pending, 2);
+            // No H-blank DMA in the vertical blank; on drawn lines it runs
+            // before the interrupt is served.
+            EXPECT_EQ(copied[j], 160u * uint32_t(frame) + (line < 160 ? line + 1 : 0));
+        }
+    }
+    for (uint32_t i = 0; i < 3 * 160; ++i) ASSERT_EQ(core().read16(kLog + 2 * i), i + 1) << i;
+    EXPECT_EQ(core().read16(kLog + 2 * 480), 0);
+}
+
 TEST_F(TimingTest, AdvanceStopsAtTheStepAfterABadAccess) {
     core().read8(0x00000000);
     advance(5000);
