@@ -259,5 +259,63 @@ TEST(SoundUnitFrame, TimerZeroPacesFifoA) {
     EXPECT_EQ(core->sound.left_level, 0xC0 * 64);
 }
 
+TEST(SoundUnitFrame, TimerPacedDmaStreamsABufferThroughTheFifo) {
+    // Timer 0 overflows every 256 cycles and pops one sample; the FIFO asks
+    // for four more words whenever three or fewer were queued before a pop,
+    // so after the start a refill comes every 16 pops, at three queued.
+    struct Case {
+        const char* name;
+        int channel;
+        uint16_t cnt_h;
+        uint32_t fifo;       // 0x040000A0 (A) or 0x040000A4 (B)
+        uint16_t soundcnt_h;  // routing, both on timer 0
+        bool move_dad;       // DAD rewritten after the channel latched
+    };
+    const Case cases[] = {
+        {"channel 1 to A", 1, 0xB600, 0x040000A0, 0x0204, false},
+        {"16-bit bit clear", 1, 0xB200, 0x040000A0, 0x0204, false},
+        {"destination decrement", 1, 0xB620, 0x040000A0, 0x0204, false},
+        {"destination reload", 1, 0xB660, 0x040000A0, 0x0204, false},
+        {"channel 2 to A", 2, 0xB600, 0x040000A0, 0x0204, false},
+        {"channel 2 to B", 2, 0xB600, 0x040000A4, 0x2008, false},
+        {"latched destination", 1, 0xB600, 0x040000A0, 0x0204, true},
+    };
+    constexpr uint32_t kBuffer = 0x02000000;
+    // Pop k (from 1) after which the source has moved by the given words.
+    const struct {
+        uint32_t pop, words;
+    } refills[] = {{1, 4}, {2, 4}, {3, 8}, {18, 8}, {19, 12}, {34, 12}, {35, 16}, {50, 16}, {51, 20}, {67, 24}};
+    test::RomBuilder rom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto core = test::make_hardware_core(rom.bytes());
+        for (uint32_t i = 0; i < 512; ++i) test::GuestWriter(*core).put8(kBuffer + i, uint8_t(i * 5 + 3));
+        core->write8(0x04000084, 0x80);
+        core->write16(0x04000082, c.soundcnt_h);
+        const uint32_t regs = 0x040000B0 + 12 * uint32_t(c.channel);
+        core->write32(regs, kBuffer);
+        core->write32(regs + 4, c.fifo);
+        core->write32(regs + 8, uint32_t(c.cnt_h) << 16 | 100);
+        if (c.move_dad) core->write32(regs + 4, c.fifo ^ 4);
+        core->write16(0x04000100, 0xFF00);
+        core->write16(0x04000102, 0x0080);
+        const SoundFifo& f = c.fifo == 0x040000A0 ? core->sound.fifo_a : core->sound.fifo_b;
+        size_t next_refill = 0;
+        for (uint32_t pop = 1; pop <= 70; ++pop) {
+            SCOPED_TRACE(pop);
+            advance_video(core->video, *core, 256);
+            // Nothing was queued at the first pop; then the buffer in order.
+            ASSERT_EQ(f.current_sample, pop == 1 ? 0 : int8_t(uint8_t((pop - 2) * 5 + 3)));
+            if (next_refill < std::size(refills) && refills[next_refill].pop == pop) {
+                ASSERT_EQ(core->dma_source[c.channel], kBuffer + 4 * refills[next_refill].words);
+                ++next_refill;
+            }
+            ASSERT_EQ(core->dma_destination[c.channel], c.fifo) << "a FIFO transfer keeps its destination";
+        }
+        EXPECT_EQ(core->read32(regs + 8) >> 16, c.cnt_h) << "the channel stays enabled";
+        EXPECT_FALSE(core->bad_access);
+    }
+}
+
 }  // namespace
 }  // namespace pn
