@@ -51,6 +51,45 @@ TEST_F(DmaTest, ImmediateWordCopyRunsAtOnceAndClearsEnable) {
     EXPECT_FALSE(core->bad_access);
 }
 
+TEST_F(DmaTest, ByteWritesLatchOnlyThroughTheHighControlByte) {
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        SetUp();
+        GuestWriter(*core).put16(kEw, 0x1111).put16(kEw + 2, 0x2222).put16(kEw + 4, 0x3333);
+        const uint32_t regs = 0x04000000 + dma_sad_offset(n);
+        core->write32(regs, kEw);
+        core->write32(regs + 4, kIw);
+        // The count bytes and the low control byte never latch: with the
+        // enable bit already stored raw, they still start nothing.
+        GuestWriter(*core).put8(regs + 11, 0x80);
+        core->write8(regs + 8, 2);
+        core->write8(regs + 9, 0);
+        core->write8(regs + 10, 0x40);  // destination fixed
+        EXPECT_EQ(core->dma_latched[n], 0);
+        EXPECT_EQ(core->read16(kIw), 0) << "nothing ran";
+        // The high byte latches and starts, seeing the bytes stored before it.
+        core->write8(regs + 11, 0x80);
+        EXPECT_EQ(core->read16(kIw), 0x2222) << "two units to a fixed destination";
+        EXPECT_EQ(core->read16(kIw + 2), 0);
+        EXPECT_EQ(cnt_of(*core, n), 0x00400002u);
+        EXPECT_EQ(core->dma_latched[n], 0);
+
+        // A repeating H-blank channel: the high byte with enable latches,
+        // again with enable keeps the running addresses, without releases.
+        core->write8(regs + 11, 0xA2);
+        EXPECT_EQ(core->dma_latched[n], 1);
+        EXPECT_EQ(core->dma_source[n], kEw);
+        core->write32(regs, kEw + 4);
+        core->write8(regs + 11, 0xA2);
+        core->write8(regs + 10, 0x40);
+        EXPECT_EQ(core->dma_source[n], kEw) << "already latched";
+        core->write8(regs + 11, 0x22);
+        EXPECT_EQ(core->dma_latched[n], 0);
+        core->write8(regs + 11, 0xA2);
+        EXPECT_EQ(core->dma_source[n], kEw + 4) << "latched afresh from SAD";
+    }
+}
+
 TEST_F(DmaTest, ZeroCountMeansTheChannelMaximum) {
     struct Case {
         int channel;
