@@ -44,6 +44,96 @@ TEST_F(PsgTest, SquareAt1792StepsEvery4096CyclesAndRepeatsAt512Hz) {
     EXPECT_EQ(psg.cycles, 32768u);
 }
 
+TEST_F(PsgTest, TriggerPhaseAlignsSquaresButNotWaveOrNoise) {
+    // Squares step on the 16-cycle grid of the unit's cycle count; the wave
+    // and noise channels count their whole period from the trigger.
+    struct Case {
+        uint32_t offset;  // control register
+        uint32_t period;
+        bool aligned;
+    };
+    const Case channels[] = {{0x65, (2048 - 1792) * 16, true}, {0x6D, (2048 - 1792) * 16, true},
+                             {0x75, (2048 - 1792) * 8, false}, {0x7D, 64 << 2, false}};
+    for (const Case& c : channels) {
+        for (uint32_t phase : {0u, 5u, 15u, 16u, 37u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.offset << std::dec << " phase " << phase);
+            SetUp();
+            psg_advance(psg, phase);
+            write(0x63, 0xF0);
+            write(0x69, 0xF0);
+            write(0x79, 0xF0);
+            write(0x70, 0x80);
+            write(0x7C, 0x21);  // divisor 64, shift 2
+            if (c.offset != 0x7D) write(c.offset - 1, uint8_t(1792 & 0xFF));
+            write(c.offset, uint8_t(0x80 | 1792 >> 8));
+            const PsgChannel& ch = psg.channel[(c.offset - 0x65) / 8];
+            const uint32_t first = c.aligned ? c.period - phase % 16 : c.period;
+            const uint16_t shift = psg.noise_shift;
+            psg_advance(psg, first - 1);
+            EXPECT_EQ(ch.step, 0);
+            EXPECT_EQ(psg.noise_shift, shift);
+            psg_advance(psg, 1);
+            if (c.offset == 0x7D) {
+                EXPECT_NE(psg.noise_shift, shift);
+            } else {
+                EXPECT_EQ(ch.step, 1);
+            }
+        }
+    }
+}
+
+TEST_F(PsgTest, TriggerAtEachSequencerStep) {
+    // The next sequencer step decides the envelope's extra tick (next step
+    // 7), the shortened fresh length and the extra length clock (odd).
+    for (uint32_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const bool odd = k & 1;
+        SetUp();
+        psg_advance(psg, k * kSequencerTick);
+        ASSERT_EQ(psg.sequencer_step, k);
+
+        // Envelope 0xF1: one step down per step 7, the first one tick late
+        // when triggered just before a step 7.
+        trigger_square2(0, 0xF1, 0);
+        const PsgChannel& ch = psg.channel[1];
+        const uint32_t ticks = (7 - k) + 1 + (k == 7 ? 8 : 0);
+        psg_advance(psg, (ticks - 1) * kSequencerTick);
+        EXPECT_EQ(ch.volume, 15);
+        psg_advance(psg, kSequencerTick);
+        EXPECT_EQ(ch.volume, 14);
+
+        // A zero length counter reloads with 64 (wave 256), one less with
+        // length enable before an odd step.
+        SetUp();
+        psg_advance(psg, k * kSequencerTick);
+        write(0x69, 0xF0);
+        write(0x6D, 0xC0);
+        EXPECT_EQ(psg.channel[1].length_counter, odd ? 63 : 64);
+        write(0x70, 0x80);
+        write(0x75, 0xC0);
+        EXPECT_EQ(psg.channel[2].length_counter, odd ? 255 : 256);
+        write(0x79, 0xF0);
+        write(0x7D, 0x80);  // no length enable: the full reload
+        EXPECT_EQ(psg.channel[3].length_counter, 64);
+
+        // Turning length enable on before an odd step clocks it once.
+        SetUp();
+        psg_advance(psg, k * kSequencerTick);
+        write(0x62, 62);  // length 2
+        write(0x63, 0xF0);
+        write(0x65, 0x80);
+        write(0x65, 0x40);
+        EXPECT_EQ(psg.channel[0].length_counter, odd ? 1 : 2);
+        write(0x65, 0x40);  // already enabled: no further clock
+        EXPECT_EQ(psg.channel[0].length_counter, odd ? 1 : 2);
+        write(0x68, 63);  // length 1: the extra clock disables the channel
+        write(0x69, 0xF0);
+        write(0x6D, 0x80);
+        write(0x6D, 0x40);
+        EXPECT_EQ(psg.channel[1].enabled, odd ? 0 : 1);
+    }
+}
+
 TEST_F(PsgTest, DutyPatternsGiveTheirShareOfHighSteps) {
     struct Case {
         uint8_t duty;
