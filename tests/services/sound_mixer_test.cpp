@@ -73,6 +73,44 @@ TEST_F(MixerTest, ReverbMixesTheNextSegmentIntoThisOne) {
     }
 }
 
+TEST_F(MixerTest, ReverbSourceAndWritePositionFollowTheDmaCountdown) {
+    boot();
+    const uint32_t n = core->read32(kSoundArea + 16);
+    const uint32_t period = core->read8(kSoundArea + 11);
+    ASSERT_GE(period, 4u);
+    auto a_value = [](uint32_t segment, uint32_t i) { return int(8 * segment + 8 + i % 4); };
+    auto b_value = [](uint32_t segment, uint32_t) { return int(4 * segment + 4); };
+    struct Case {
+        uint32_t countdown;
+        uint32_t write_segment, source_segment;
+    };
+    // The segment DMA plays next is mixed in; at countdown 2 that is the
+    // buffer's start, since the streams restart there.
+    const Case cases[] = {{0, 0, 1}, {1, 0, 1}, {2, period - 1, 0}, {3, period - 2, period - 1}, {period, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countdown);
+        for (uint32_t segment = 0; segment < period; ++segment)
+            for (uint32_t i = 0; i < n; ++i)
+                test::GuestWriter(*core)
+                    .put8(buffer_a(segment * n + i), uint8_t(a_value(segment, i)))
+                    .put8(buffer_b(segment * n + i), uint8_t(b_value(segment, i)));
+        core->write8(kSoundArea + 5, 100);
+        core->write8(kSoundArea + 4, uint8_t(c.countdown));
+        ASSERT_TRUE(run_driver());
+        for (uint32_t segment = 0; segment < period; ++segment) {
+            for (uint32_t i = 0; i < n; i += 7) {
+                int expected_a = a_value(segment, i), expected_b = b_value(segment, i);
+                if (segment == c.write_segment) {
+                    int sum = a_value(c.source_segment, i) + b_value(c.source_segment, i) + expected_a + expected_b;
+                    expected_a = expected_b = (100 * sum) >> 9;
+                }
+                ASSERT_EQ(a(segment * n + i), expected_a) << segment << " " << i;
+                ASSERT_EQ(b(segment * n + i), expected_b) << segment << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(MixerTest, FixedRateSampleAddsOneSourceBytePerOutputSample) {
     std::vector<int8_t> samples = {0, 1, -1, 64, -64, 127, -128, 100, 50, 25, 12, 6, 3, 1, 0, -7, 9, 9};
     rom.put_bytes(kSample, test::sample_bytes(1000, false, 0, samples));
