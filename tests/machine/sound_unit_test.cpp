@@ -260,7 +260,7 @@ TEST(SoundUnitFrame, TimerZeroPacesFifoA) {
 }
 
 TEST(SoundUnitFrame, TimerPacedDmaStreamsABufferThroughTheFifo) {
-    // Timer 0 overflows every 256 cycles and pops one sample; the FIFO asks
+    // The pacing timer overflows every 256 cycles and pops one sample; the FIFO asks
     // for four more words whenever three or fewer were queued before a pop,
     // so after the start a refill comes every 16 pops, at three queued.
     struct Case {
@@ -268,7 +268,7 @@ TEST(SoundUnitFrame, TimerPacedDmaStreamsABufferThroughTheFifo) {
         int channel;
         uint16_t cnt_h;
         uint32_t fifo;       // 0x040000A0 (A) or 0x040000A4 (B)
-        uint16_t soundcnt_h;  // routing, both on timer 0
+        uint16_t soundcnt_h;  // routing and pacing timer
         bool move_dad;       // DAD rewritten after the channel latched
     };
     const Case cases[] = {
@@ -279,6 +279,7 @@ TEST(SoundUnitFrame, TimerPacedDmaStreamsABufferThroughTheFifo) {
         {"channel 2 to A", 2, 0xB600, 0x040000A0, 0x0204, false},
         {"channel 2 to B", 2, 0xB600, 0x040000A4, 0x2008, false},
         {"latched destination", 1, 0xB600, 0x040000A0, 0x0204, true},
+        {"B on timer 1", 2, 0xB600, 0x040000A4, 0x6008, false},
     };
     constexpr uint32_t kBuffer = 0x02000000;
     // Pop k (from 1) after which the source has moved by the given words.
@@ -297,8 +298,9 @@ TEST(SoundUnitFrame, TimerPacedDmaStreamsABufferThroughTheFifo) {
         core->write32(regs + 4, c.fifo);
         core->write32(regs + 8, uint32_t(c.cnt_h) << 16 | 100);
         if (c.move_dad) core->write32(regs + 4, c.fifo ^ 4);
-        core->write16(0x04000100, 0xFF00);
-        core->write16(0x04000102, 0x0080);
+        const uint32_t timer = 0x04000100 + ((c.soundcnt_h & 0x4400) ? 4 : 0);
+        core->write16(timer, 0xFF00);
+        core->write16(timer + 2, 0x0080);
         const SoundFifo& f = c.fifo == 0x040000A0 ? core->sound.fifo_a : core->sound.fifo_b;
         size_t next_refill = 0;
         for (uint32_t pop = 1; pop <= 70; ++pop) {
