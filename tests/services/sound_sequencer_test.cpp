@@ -402,6 +402,7 @@ TEST_F(SequencerTest, PanBendAndRunningStatus) {
     EXPECT_EQ(core->read8(tr + 14), 3);
     frame();
     EXPECT_EQ(core->read16(player(0) + 28), 150);
+    EXPECT_EQ(core->read16(player(0) + 32), 150) << "at the full tempo scale";
     EXPECT_EQ(int8_t(core->read8(tr + 14)), 50 - 64);
     EXPECT_EQ(core->fault.kind, 0u);
 }
