@@ -407,6 +407,79 @@ TEST_F(SequencerTest, PanBendAndRunningStatus) {
     EXPECT_EQ(core->fault.kind, 0u);
 }
 
+TEST_F(SequencerTest, NoteStartTakesSweepDrumPanAndAClampedKey) {
+    struct Case {
+        uint8_t sweep, expected;
+    };
+    for (Case c : {Case{0x00, 8}, Case{0x07, 8}, Case{0x95, 8}, Case{0x17, 0x17}}) {
+        SCOPED_TRACE(int(c.sweep));
+        put_voice(0, VoiceSpec{.type = 1, .pan_or_sweep = c.sweep, .data = 2, .sustain = 15});
+        TrackWriter t(kTrackData);
+        t.voice(0).note(0, 60, 100);
+        uint32_t loop = t.here();
+        t.wait(10).jump(loop);
+        put_song(1, 0, 0, {t});
+        boot();
+        ASSERT_TRUE(play_song(*core, 1, 0));
+        frame();
+        EXPECT_EQ(core->read8(tone_channel(1) + 31), c.expected);
+    }
+
+    // A drum set: the sub-voice at the note's key, its base key and a pan
+    // byte with bit 7 (offset 2 x (200 - 192)).
+    constexpr uint32_t kDrums = 0x8700600;
+    rom.put_bytes(0x8700900, test::sample_bytes(1000, true, 0, std::vector<int8_t>(16, 0)));
+    rom.put_bytes(kDrums + 12 * 40, test::voice_bytes(VoiceSpec{.type = 0x08, .base_key = 50, .pan_or_sweep = 0xC8,
+                                                                .data = 0x8700900, .attack = 255, .sustain = 255}));
+    put_voice(0, VoiceSpec{.type = 0x80, .data = kDrums});
+    TrackWriter d(kTrackData);
+    d.voice(0).note(0, 40, 100);
+    uint32_t loop = d.here();
+    d.wait(10).jump(loop);
+    put_song(1, 0, 0, {d});
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    frame();
+    EXPECT_EQ(core->read8(sample_channel(0) + 8), 50);
+    EXPECT_EQ(int8_t(core->read8(sample_channel(0) + 20)), 16);
+
+    // A key shift below the note's key plays key 0, not a wrapped key.
+    rom.put8(kRomTonePitch + 130, 0x01).put8(kRomTonePitch + 131, 0x01);
+    rom.put16(kRomToneBase + 2, uint16_t(-900));
+    put_voice(0, VoiceSpec{.type = 2, .data = 2, .sustain = 15});
+    TrackWriter k(kTrackData);
+    k.voice(0).raw({0xBC, 0xFF}).note(0, 0, 100);
+    loop = k.here();
+    k.wait(10).jump(loop);
+    put_song(1, 0, 0, {k});
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    frame();
+    EXPECT_EQ(core->read32(tone_channel(2) + 32), psg_frequency_for_key(*core, 2, 0, 0));
+}
+
+TEST_F(SequencerTest, EndOfTieSkipsAChannelAlreadyReleasing) {
+    // Two notes of key 60 held on two sample channels; the first is already
+    // releasing, so the end of tie releases the second.
+    rom.put_bytes(0x8700900, test::sample_bytes(1000, true, 0, std::vector<int8_t>(16, 0)));
+    put_voice(0, VoiceSpec{.type = 0x08, .data = 0x8700900, .attack = 255, .sustain = 255, .release = 255});
+    TrackWriter t(kTrackData);
+    t.voice(0).note(0, 60, 100).note(0, 60, 100).wait(1).end_tie(60);
+    uint32_t loop = t.here();
+    t.wait(10).jump(loop);
+    put_song(1, 0, 0, {t});
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    frame();
+    const uint32_t head = core->read32(track(0, 0) + 32);
+    ASSERT_NE(head, 0u);
+    const uint32_t second = core->read32(head + 52);
+    ASSERT_NE(second, 0u);
+    core->write8(head, uint8_t(core->read8(head) | 0x40));
+    frame();
+    EXPECT_EQ(core->read8(second) & 0x40, 0x40);
+}
+
 TEST_F(SequencerTest, ModulationFollowsATriangle) {
     TrackWriter t(kTrackData);
     t.raw({0xC4, 64, 0xC2, 64});
