@@ -230,6 +230,40 @@ TEST_F(AllocationTest, ReleasingChannelsComeFirst) {
     EXPECT_EQ(taken(), 1);
 }
 
+TEST_F(AllocationTest, ThePlayersPriorityAddsToTheTracks) {
+    core->write8(player(0) + 9, 5);  // 10 + 5 = 15
+    channel(0, 0x03, 12, track(0, 2));
+    channel(1, 0x03, 200, track(0, 2));
+    EXPECT_EQ(taken(), 0);
+    EXPECT_EQ(core->read8(sample_channel(0) + 19), 15);
+    core->write8(player(0) + 9, 250);
+    channel(0, 0x00, 0, 0);
+    test::GuestWriter(*core).put32(t + 32, 0).put32(t + 64, kNoteBytes);
+    EXPECT_EQ(taken(), 0);
+    EXPECT_EQ(core->read8(sample_channel(0) + 19), 255) << "limited to 255";
+}
+
+TEST_F(AllocationTest, ToneChannelAtEqualPriorityYieldsOnlyToALowerTrack) {
+    test::GuestWriter(*core).put8(t + 36, 2).put32(t + 40, 2);
+    const uint32_t c = tone_channel(2);
+    struct Case {
+        uint8_t status, priority;
+        uint32_t owner;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0x03, 10, track(0, 0), false}, {0x03, 10, track(0, 2), true}, {0x03, 11, track(0, 2), false},
+        {0x03, 9, track(0, 0), true},   {0x43, 200, track(0, 0), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.priority) << " " << std::hex << k.owner);
+        test::GuestWriter(*core).put8(c, k.status).put8(c + 19, k.priority).put32(c + 44, k.owner).put32(t + 32, 0).put32(
+            t + 64, kNoteBytes);
+        EXPECT_TRUE(start_track_note(*core, runner(), player(0), t, 1));
+        EXPECT_EQ(core->read32(t + 32), k.taken ? c : 0u);
+    }
+}
+
 TEST_F(SequencerTest, VolumeAndPitchComputation) {
     boot();
     uint32_t t = track(0, 0);
