@@ -514,6 +514,30 @@ TEST_F(SequencerTest, EndOfTieSkipsAChannelAlreadyReleasing) {
     EXPECT_EQ(core->read8(second) & 0x40, 0x40);
 }
 
+TEST_F(SequencerTest, VolumeModulationRecomputesTheVolumesAndADelayedNoteRestartsIt) {
+    put_voice(0, kSquareVoice);
+    TrackWriter t(kTrackData);
+    // Volume 100, modulation type 1 (volume), depth 64, speed 64.
+    t.voice(0).volume(100).raw({0xC5, 1, 0xC4, 64, 0xC2, 64}).wait(1).wait(1);
+    t.raw({0xC3, 5}).note(0, 60, 100);  // a delayed note
+    uint32_t loop = t.here();
+    t.wait(10).jump(loop);
+    put_song(1, 0, 0, {t});
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    uint32_t tr = track(0, 0);
+    frame();  // phase 64: +64, v = 200 x 192 >> 7 = 300
+    EXPECT_EQ(int8_t(core->read8(tr + 22)), 64);
+    EXPECT_EQ(core->read8(tr + 16), uint8_t((128 * 300) >> 8));
+    frame();  // phase 128: 0, v = 200
+    EXPECT_EQ(int8_t(core->read8(tr + 22)), 0);
+    EXPECT_EQ(core->read8(tr + 16), (128 * 200) >> 8);
+    frame();  // phase 192: -64; then the note with a delay clears it
+    EXPECT_EQ(core->read8(tr + 28), 4) << "the delay counts from this tick";
+    EXPECT_EQ(int8_t(core->read8(tr + 22)), 0);
+    EXPECT_EQ(core->read8(tr + 26), 0);
+}
+
 TEST_F(SequencerTest, ModulationFollowsATriangle) {
     TrackWriter t(kTrackData);
     t.raw({0xC4, 64, 0xC2, 64});
