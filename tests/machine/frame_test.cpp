@@ -6,6 +6,7 @@
 
 #include "machine/frame.h"
 #include "machine/machine_core.h"
+#include "services/display_shadows.h"
 #include "support/bootable_rom.h"
 #include "support/guest_builder.h"
 #include "support/script_writer.h"
@@ -119,6 +120,26 @@ TEST_F(BootedFrameTest, GameFlagBit4AsksForASoftResetAtTheNextVblank) {
     ASSERT_TRUE(run_frame(core(), 0)) << "the reboot succeeds";
     EXPECT_EQ(core().frame_counter, 0u);
     EXPECT_EQ(core().video.total_cycles, 0u);
+}
+
+TEST_F(BootedFrameTest, TheVblankAfterAFinishedFrameCommitsTheDisplayShadows) {
+    ASSERT_TRUE(run_frame(core(), 0));
+    core().write16(kShadowDispcnt, 0x1340);
+    core().write32(kShadowDirty, core().read32(kShadowDirty) | 1);
+    ASSERT_TRUE(run_frame(core(), 0));
+    EXPECT_EQ(core().io16(kRegDispcnt), 0x1340);
+}
+
+TEST_F(BootedFrameTest, GameFlagBit5RunsTheSaveResetOnce) {
+    ASSERT_TRUE(run_frame(core(), 0));
+    core().write8(0x03002180, 0x20);
+    core().write32(0x02004720, 0x12345678);
+    core().write32(0x02004720 + 0x7FFC, 0x12345678);
+    ASSERT_TRUE(run_frame(core(), 0));
+    EXPECT_EQ(core().read8(0x03002180) & 0x20, 0);
+    EXPECT_EQ(core().read32(0x02004720), 0u) << "32 KiB cleared";
+    EXPECT_EQ(core().read32(0x02004720 + 0x7FFC), 0u);
+    EXPECT_EQ(core().fault.kind, 0u);
 }
 
 TEST_F(BootedFrameTest, AnyNonZeroGameErrorByteIsAFault) {
