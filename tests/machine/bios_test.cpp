@@ -178,6 +178,18 @@ TEST_F(Lz77Test, HostileStreamsEndInFailureOrABadAccess) {
     }
 }
 
+TEST_F(Lz77Test, ABadAccessStopsAtTheNextItem) {
+    // Two literals at the very end of the image; the third item's byte lies
+    // past it and reads 0, then the walk stops.
+    std::vector<uint8_t> rom(kRomSize, 0);
+    const auto stream = Lz77Writer(0x40).literal(1).literal(2).bytes();
+    std::memcpy(rom.data() + kRomSize - stream.size(), stream.data(), stream.size());
+    core->reset_memory(rom.data(), rom.size());
+    for (uint32_t i = 0; i < 8; ++i) GuestWriter(*core).put8(kEw + i, 0x55);
+    EXPECT_FALSE(decompress_lz77(*core, 0x08000000 + uint32_t(kRomSize - stream.size()), kEw, 0x40));
+    EXPECT_EQ(guest_bytes(*core, kEw, 5), (std::vector<uint8_t>{1, 2, 0, 0x55, 0x55}));
+}
+
 TEST_F(Lz77Test, OutputWrittenBeforeARefusalStays) {
     place(Lz77Writer(8).literal(5).literal(6).reference(3, 3).bytes());
     EXPECT_FALSE(decompress_lz77(*core, kEw, kIw, 16));
@@ -276,6 +288,16 @@ TEST_F(BlockTest, BadAddressesStopTheBlock) {
     }
 }
 
+TEST_F(BlockTest, ABadSourceUnitEndsTheCopy) {
+    std::vector<uint8_t> rom(kRomSize, 0x77);
+    core->reset_memory(rom.data(), rom.size());
+    for (uint32_t i = 0; i < 4; ++i) GuestWriter(*core).put32(kIw + 4 * i, 0x55555555);
+    EXPECT_FALSE(copy_or_fill_units(*core, 0x08FFFFFC, kIw, 4, 4, false));
+    EXPECT_EQ(core->read32(kIw), 0x77777777u);
+    EXPECT_EQ(core->read32(kIw + 4), 0u) << "the bad unit reads 0";
+    EXPECT_EQ(core->read32(kIw + 8), 0x55555555u) << "no unit after it";
+}
+
 TEST_F(BlockTest, HalfwordsReachVideoMemoryWhole) {
     // Unlike single bytes, halfword writes land in palette, OAM and sprite VRAM.
     for (uint32_t destination : {0x05000010u, 0x07000010u, 0x06014000u}) {
@@ -332,6 +354,8 @@ TEST(BiosArithmeticTest, Arctangent) {
         {0, 3, 0x4000},   {-1, 1, 0x6000},  {-1, -1, 0xA000}, {1, -1, 0xE000},
         // The shift of the smaller value is 32-bit: large values wrap as on the console.
         {0x7FFFFFFF, 0x7FFFFFFF, 0},
+        // Equal magnitudes with y < 0 and x <= 0: y dominates (t wraps to 0).
+        {-0x40000, -0x40000, 0xC000}, {0x40000, -0x40000, 0}, {-0x40000, 0x40000, 0x8000},
     };
     for (const Case& c : cases) EXPECT_EQ(arctan2_angle(c.x, c.y), c.angle) << c.x << ", " << c.y;
 

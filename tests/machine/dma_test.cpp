@@ -51,6 +51,45 @@ TEST_F(DmaTest, ImmediateWordCopyRunsAtOnceAndClearsEnable) {
     EXPECT_FALSE(core->bad_access);
 }
 
+TEST_F(DmaTest, ByteWritesLatchOnlyThroughTheHighControlByte) {
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        SetUp();
+        GuestWriter(*core).put16(kEw, 0x1111).put16(kEw + 2, 0x2222).put16(kEw + 4, 0x3333);
+        const uint32_t regs = 0x04000000 + dma_sad_offset(n);
+        core->write32(regs, kEw);
+        core->write32(regs + 4, kIw);
+        // The count bytes and the low control byte never latch: with the
+        // enable bit already stored raw, they still start nothing.
+        GuestWriter(*core).put8(regs + 11, 0x80);
+        core->write8(regs + 8, 2);
+        core->write8(regs + 9, 0);
+        core->write8(regs + 10, 0x40);  // destination fixed
+        EXPECT_EQ(core->dma_latched[n], 0);
+        EXPECT_EQ(core->read16(kIw), 0) << "nothing ran";
+        // The high byte latches and starts, seeing the bytes stored before it.
+        core->write8(regs + 11, 0x80);
+        EXPECT_EQ(core->read16(kIw), 0x2222) << "two units to a fixed destination";
+        EXPECT_EQ(core->read16(kIw + 2), 0);
+        EXPECT_EQ(cnt_of(*core, n), 0x00400002u);
+        EXPECT_EQ(core->dma_latched[n], 0);
+
+        // A repeating H-blank channel: the high byte with enable latches,
+        // again with enable keeps the running addresses, without releases.
+        core->write8(regs + 11, 0xA2);
+        EXPECT_EQ(core->dma_latched[n], 1);
+        EXPECT_EQ(core->dma_source[n], kEw);
+        core->write32(regs, kEw + 4);
+        core->write8(regs + 11, 0xA2);
+        core->write8(regs + 10, 0x40);
+        EXPECT_EQ(core->dma_source[n], kEw) << "already latched";
+        core->write8(regs + 11, 0x22);
+        EXPECT_EQ(core->dma_latched[n], 0);
+        core->write8(regs + 11, 0xA2);
+        EXPECT_EQ(core->dma_source[n], kEw + 4) << "latched afresh from SAD";
+    }
+}
+
 TEST_F(DmaTest, ZeroCountMeansTheChannelMaximum) {
     struct Case {
         int channel;
@@ -104,6 +143,17 @@ TEST_F(DmaTest, AddressControl) {
         EXPECT_EQ(core->dma_destination[1], c.final_dest);
         EXPECT_FALSE(core->bad_access);
     }
+}
+
+TEST_F(DmaTest, WordUnitsStepByFourInEitherDirection) {
+    GuestWriter(*core).put32(kEw + 0x20, 0x11111111).put32(kEw + 0x24, 0x22222222).put32(kEw + 0x28, 0x33333333);
+    program(*core, 1, kEw + 0x28, kIw + 0x28, 0xA4A00003);  // 32-bit, both decrement, H-blank repeat
+    start_timed_dmas(*core, kDmaTimingHblank);
+    EXPECT_EQ(core->read32(kIw + 0x20), 0x11111111u);
+    EXPECT_EQ(core->read32(kIw + 0x24), 0x22222222u);
+    EXPECT_EQ(core->read32(kIw + 0x28), 0x33333333u);
+    EXPECT_EQ(core->dma_source[1], kEw + 0x1C);
+    EXPECT_EQ(core->dma_destination[1], kIw + 0x1C);
 }
 
 TEST_F(DmaTest, SourceControlThreeIsABadAccessAndChangesNoRegister) {
@@ -312,6 +362,25 @@ TEST_F(DmaTest, OutOfMapAccessEndsTheTransferWithTheFirstBadAddress) {
     EXPECT_EQ(core->read32(kIw + 4), 0u);
     EXPECT_EQ(core->read32(kIw + 8), 0u) << "the transfer stops at the bad unit";
     EXPECT_EQ(core->first_bad_address, 0x09000000u);
+}
+
+TEST_F(DmaTest, ABadAccessStopsHalfwordUnitsAndLaterChannels) {
+    std::vector<uint8_t> rom(kRomSize, 0x77);
+    core->reset_memory(rom.data(), rom.size());
+    for (uint32_t i = 0; i < 8; ++i) GuestWriter(*core).put16(kIw + 2 * i, 0x5555);
+    GuestWriter(*core).put16(kEw, 0x1234);
+    // Channel 0 reads past the image after one halfword; channel 1 would
+    // run next at the same V-blank.
+    program(*core, 0, 0x08FFFFFE, kIw, 0x90000004);
+    program(*core, 1, kEw, kIw + 0x20, 0x90000001);
+    start_timed_dmas(*core, kDmaTimingVblank);
+    EXPECT_TRUE(core->bad_access);
+    EXPECT_EQ(core->read16(kIw), 0x7777);
+    EXPECT_EQ(core->read16(kIw + 2), 0) << "the bad unit reads 0";
+    EXPECT_EQ(core->read16(kIw + 4), 0x5555) << "the transfer stops at the bad unit";
+    EXPECT_EQ(core->read16(kIw + 6), 0x5555);
+    EXPECT_EQ(core->read16(kIw + 0x20), 0) << "no channel runs after a bad access";
+    EXPECT_EQ(cnt_of(*core, 1), 0x90000001u) << "not even its end steps";
 }
 
 // The machine's own users of DMA3: the interrupt code block at boot and the

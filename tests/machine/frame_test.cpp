@@ -6,7 +6,10 @@
 
 #include "machine/frame.h"
 #include "machine/machine_core.h"
+#include "services/display_shadows.h"
+#include "support/bootable_rom.h"
 #include "support/guest_builder.h"
+#include "support/script_writer.h"
 
 namespace pn {
 namespace {
@@ -59,6 +62,97 @@ std::vector<uint8_t>* FrameTest::rom_ = nullptr;
 // A sound driver whose runner already failed records kind 10 when the V-blank
 // reaches it, which shows how far the V-blank work went.
 void fail_sound_driver(MachineCore& core) { core.sound_runner.error = 5; }
+
+// A synthetic image that boots and whose main script yields every frame, so
+// that whole frames of game work run.
+class BootedFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::RomBuilder rom = test::bootable_rom();
+        test::ScriptWriter script(test::kBootScript);
+        const uint32_t loop = script.here();
+        script.op(5).op(12).u32(loop);
+        script.write_to(rom);
+        rom_ = new std::vector<uint8_t>(rom.bytes());
+    }
+    static void TearDownTestSuite() {
+        delete rom_;
+        rom_ = nullptr;
+    }
+    void SetUp() override {
+        core_ = test::make_core();
+        ASSERT_TRUE(boot_machine(*core_, rom_->data(), rom_->size(), nullptr));
+    }
+    MachineCore& core() { return *core_; }
+
+    static std::vector<uint8_t>* rom_;
+    std::unique_ptr<MachineCore> core_;
+};
+
+std::vector<uint8_t>* BootedFrameTest::rom_ = nullptr;
+
+TEST_F(BootedFrameTest, FramesRunTheGameWorkAndMarkItFinished) {
+    EXPECT_EQ(core().io16(kRegIme), 1) << "interrupts on after the boot";
+    for (uint64_t frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const uint32_t random = core().read32(0x03000000);
+        ASSERT_TRUE(run_frame(core(), 0));
+        EXPECT_NE(core().read32(0x03000000), random) << "the random source steps once a frame";
+        EXPECT_EQ(core().frame_counter, frame);
+        EXPECT_EQ(core().read32(kFrameFinished), 1u);
+        EXPECT_EQ(core().read32(kSoftResetAsked), 0u);
+        if (frame == 1) {
+            EXPECT_EQ(core().pair_count, 385u);
+        } else {
+            EXPECT_TRUE(core().pair_count == 548 || core().pair_count == 549) << core().pair_count;
+        }
+        EXPECT_EQ(core().io16(kRegIme), 1);
+        EXPECT_EQ(core().read16(kCheckFlags) & 1, 1) << "the V-blank was served";
+    }
+}
+
+TEST_F(BootedFrameTest, GameFlagBit4AsksForASoftResetAtTheNextVblank) {
+    ASSERT_TRUE(run_frame(core(), 0));
+    core().write8(0x03002180, 0x10);
+    ASSERT_TRUE(run_frame(core(), 0));
+    EXPECT_EQ(core().read32(kSoftResetAsked), 1u);
+    EXPECT_EQ(core().frame_counter, 2u);
+    ASSERT_TRUE(run_frame(core(), 0)) << "the reboot succeeds";
+    EXPECT_EQ(core().frame_counter, 0u);
+    EXPECT_EQ(core().video.total_cycles, 0u);
+}
+
+TEST_F(BootedFrameTest, TheVblankAfterAFinishedFrameCommitsTheDisplayShadows) {
+    ASSERT_TRUE(run_frame(core(), 0));
+    core().write16(kShadowDispcnt, 0x1340);
+    core().write32(kShadowDirty, core().read32(kShadowDirty) | 1);
+    ASSERT_TRUE(run_frame(core(), 0));
+    EXPECT_EQ(core().io16(kRegDispcnt), 0x1340);
+}
+
+TEST_F(BootedFrameTest, GameFlagBit5RunsTheSaveResetOnce) {
+    ASSERT_TRUE(run_frame(core(), 0));
+    core().write8(0x03002180, 0x20);
+    core().write32(0x02004720, 0x12345678);
+    core().write32(0x02004720 + 0x7FFC, 0x12345678);
+    ASSERT_TRUE(run_frame(core(), 0));
+    EXPECT_EQ(core().read8(0x03002180) & 0x20, 0);
+    EXPECT_EQ(core().read32(0x02004720), 0u) << "32 KiB cleared";
+    EXPECT_EQ(core().read32(0x02004720 + 0x7FFC), 0u);
+    EXPECT_EQ(core().fault.kind, 0u);
+}
+
+TEST_F(BootedFrameTest, AnyNonZeroGameErrorByteIsAFault) {
+    for (uint8_t value : {uint8_t(1), uint8_t(0x80)}) {
+        SCOPED_TRACE(int(value));
+        SetUp();
+        ASSERT_TRUE(run_frame(core(), 0));
+        core().write8(0x03002E30, value);
+        EXPECT_FALSE(run_frame(core(), 0));
+        EXPECT_EQ(core().fault.kind, kFaultGameErrorByte);
+        EXPECT_EQ(core().fault.address, 0x03002E30u);
+    }
+}
 
 // ---------------------------------------------------------------- record_fault
 
@@ -363,6 +457,7 @@ TEST_F(FrameTest, ServicesRunInOrderVblankHblankVcountOthers) {
         {0x0005, {kFaultInterrupt, 0, 4, 0x43}, 0x0000},
         {0x0044, {kFaultInterrupt, 0, 4, 0x43}, 0x0040},
         {0x3F09, {kFaultInterrupt, 0, 0x3F08, 0x04000202}, 0x3F08},
+        {0x0080, {kFaultInterrupt, 0, 0x0080, 0x04000202}, 0x0080},
         {0x0001, {kFaultNone, 0, 0, 0}, 0x0000},
     };
     for (const auto& c : cases) {
@@ -378,6 +473,20 @@ TEST_F(FrameTest, ServicesRunInOrderVblankHblankVcountOthers) {
         EXPECT_EQ(fresh->fault.address, c.expected.address);
         EXPECT_EQ(fresh->io16(kRegIf), c.if_after);
         EXPECT_EQ(fresh->io16(kRegIme), 1);
+    }
+}
+
+TEST_F(FrameTest, TheHandlerRestoresTheImeItFound) {
+    for (uint16_t ime : {uint16_t(0), uint16_t(1)}) {
+        SCOPED_TRACE(ime);
+        auto fresh = test::make_hardware_core(*rom_);
+        GuestWriter(*fresh).put32(kSoftResetAsked, 1);
+        fresh->set_io16(kRegIf, 1);
+        fresh->set_io16(kRegIe, 1);
+        fresh->set_io16(kRegIme, ime);
+        service_interrupts(*fresh, 1);
+        EXPECT_EQ(fresh->fault.kind, 0u);
+        EXPECT_EQ(fresh->io16(kRegIme), ime);
     }
 }
 

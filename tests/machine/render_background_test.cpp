@@ -285,5 +285,78 @@ TEST(RenderMosaic, BackgroundPixelsRepeatInBlocksAlignedToTheScreen) {
     }
 }
 
+TEST(RenderText, EachCharacterBase) {
+    for (uint16_t base = 0; base < 4; ++base) {
+        SCOPED_TRACE(base);
+        Screen s;
+        s.reg(0x00, 0x0100);
+        s.reg(0x08, uint16_t(kBg0Map | base << 2));
+        for (uint32_t b = 0; b < 4; ++b) s.solid16(b * 0x4000 + 32, uint8_t(b + 1));
+        s.vram16(kMap, 1);
+        for (uint32_t i = 1; i <= 4; ++i) s.color(i, index_color(i));
+        EXPECT_EQ(s.line(0)[3], px(index_color(base + 1u)));
+    }
+}
+
+TEST(RenderMosaic, BlockWidthAndHeightComeFromTheirOwnNibbles) {
+    // MOSAIC 0x0051: blocks 2 wide and 6 high, for text, affine and bitmap
+    // layers alike.
+    struct Case {
+        const char* name;
+        uint16_t dispcnt;
+        uint32_t control_register;
+    };
+    for (Case c : {Case{"text", 0x0100, 0x08}, Case{"affine", 0x0402, 0x0C}, Case{"bitmap", 0x0403, 0x0C}}) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        s.reg(0x00, c.dispcnt);
+        for (uint32_t t = 0; t < 256; ++t) {
+            s.tile256(t * 64, pattern256());
+            s.vram8(kMap + t, uint8_t(t));
+            s.color(t, index_color(t));
+        }
+        for (uint32_t i = 0; i < 32 * 32; ++i) s.vram16(kMap + 2 * i, uint16_t(i % 7));
+        if (c.dispcnt == 0x0403)
+            for (uint32_t i = 0; i < 240 * 16; ++i) s.vram16(2 * i, index_color(i));
+        s.reg(0x20, 0x100);
+        s.reg(0x26, 0x100);
+        s.reg(0x4C, 0x0051);
+        const uint16_t control = uint16_t(31 << 8 | 0x80);
+        std::vector<Row> plain;
+        s.reg(c.control_register, control);
+        for (int y = 0; y < 16; ++y) plain.push_back(s.line(y));
+        s.reg(c.control_register, control | 0x40);
+        for (int y = 0; y < 16; ++y) {
+            Row row = s.line(y);
+            for (int x = 0; x < 240; ++x)
+                ASSERT_EQ(row[size_t(x)], plain[size_t(y - y % 6)][size_t(x & ~1)]) << x << "," << y;
+        }
+    }
+}
+
+TEST(RenderAffine, TexelsRowByRowAndTheClipEdge) {
+    for (int layer : {2, 3}) {
+        SCOPED_TRACE(layer);
+        Screen s;
+        s.reg(0x00, uint16_t((layer == 2 ? 1 : 2) | 0x100 << layer));
+        s.reg(0x08 + 2 * uint32_t(layer), uint16_t(31 << 8));  // 128 x 128, no wrap
+        const uint32_t r = 0x10 * uint32_t(layer - 2);
+        s.reg(0x20 + r, 0x100);
+        s.reg(0x26 + r, 0x100);
+        s.reg32(0x2C + r, 5 << 8);  // the layer's own reference y: 5 lines down
+        s.tile256(64, pattern256());
+        s.vram8(kMap + 15, 1);  // map row 0, column 15: x 120-127
+        s.vram8(kMap + 16, 1);  // what x 128 would read without the clip
+        for (uint32_t i = 1; i < 66; ++i) s.color(i, index_color(i));
+        s.color(0, kRed);
+        for (int y = 0; y < 3; ++y) {
+            Row row = s.line(y);
+            for (int x = 120; x < 128; ++x)
+                EXPECT_EQ(row[size_t(x)], px(index_color(pattern256()[size_t((y + 5) * 8 + x - 120)]))) << x << "," << y;
+            EXPECT_EQ(row[128], px(kRed)) << "past the layer's right edge";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pn::test

@@ -185,6 +185,29 @@ INSTANTIATE_TEST_SUITE_P(Render, Brightness,
                                            BrightnessCase{0x00C1, 8, rgb(5, 10, 16)},
                                            BrightnessCase{0x0082, 16, rgb(10, 20, 31)}));  // BG0 not a first target
 
+TEST(RenderBlend, SpriteBetweenTwoBackgroundsIsTheBlendPartner) {
+    // BG0 (priority 0) over a white sprite (priority 1) over BG1 (priority 1
+    // is the sprite's; BG1 gets 2): alpha blends BG0 with the sprite.
+    Layers s(rgb(16, 0, 0), rgb(0, 16, 0));
+    s.reg(0x00, kBg01 | 0x1000);
+    s.reg(0x0A, 30 << 8 | 2);
+    s.sprite(0, 0, 0, 1 | 1 << 10);
+    s.reg(0x50, 0x1041);  // BG0 first target, sprites second target, alpha
+    s.reg(0x52, 0x0808);
+    EXPECT_EQ(s.line(0)[0], px(rgb(23, 15, 15)));
+    EXPECT_EQ(s.line(0)[8], px(rgb(16, 0, 0))) << "no sprite: BG1 is no second target";
+}
+
+TEST(RenderCompose, ModesSixAndSevenShowNoBackground) {
+    for (uint16_t mode : {6, 7}) {
+        SCOPED_TRACE(mode);
+        Layers s;
+        s.reg(0x00, uint16_t(mode | 0x0F00));
+        for (uint32_t i = 0; i < 240; ++i) s.vram16(2 * i, kGreen);
+        EXPECT_EQ(s.line(0)[0], px(kBlue));
+    }
+}
+
 TEST(RenderBlend, WindowWithoutEffectBitBlocksColourEffects) {
     Layers s;
     s.reg(0x00, kBg01 | 0x2000);

@@ -286,6 +286,40 @@ TEST(RenderSprites, BitmapModesHideTilesBelowFiveHundredTwelve) {
     EXPECT_EQ(s.line(0)[0], px(kRed));
 }
 
+TEST(RenderSprites, EdgeCasesOfTheAttributeFields) {
+    // One red sprite tile (16 colours, palette entry 257) for every case.
+    struct Case {
+        const char* name;
+        uint16_t dispcnt, a0, a1, a2;
+        int line, x;
+        bool drawn;
+    };
+    const Case cases[] = {
+        // y 170 is -86: a double-size 64x64 sprite ends at line 9.
+        {"y above the top", kSprites1D, 0x03AA, 0xC000, 1, 9, 60, true},
+        {"y above the top, past the sprite", kSprites1D, 0x03AA, 0xC000, 1, 10, 60, false},
+        // Affine group 17: its matrix is the identity; group 1's maps outside.
+        {"affine group above 15", kSprites1D, 0x0100, 17 << 9, 1, 3, 3, true},
+        {"tile 511 in a bitmap mode", 0x1043, 0x0000, 0x0000, 511, 0, 0, false},
+        // 256-colour sprites ignore the bank bits: index 1 is entry 257.
+        {"256 colours with a bank", kSprites1D, 0x2000, 0x0000, 0xF002, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        s.reg(0x00, c.dispcnt);
+        for (uint32_t t = 0; t < 1024; ++t) s.solid16(kObjTiles + 32 * t, 1);
+        for (uint32_t i = 0; i < 64 * 32; ++i) s.vram8(kObjTiles + 32 * 2 + i, 1);  // 256-colour tiles from 2
+        s.color(257, kRed);
+        s.color(256 + 15 * 16 + 1, kGreen);
+        s.sprite_matrix(17, 0x100, 0, 0, 0x100);
+        s.sprite_matrix(0, 0x100, 0, 0, 0x100);
+        s.sprite_matrix(1, 0x1000, 0, 0, 0x1000);
+        s.sprite(0, c.a0, c.a1, c.a2);
+        EXPECT_EQ(s.line(c.line)[size_t(c.x)], c.drawn ? px(kRed) : px(0));
+    }
+}
+
 TEST(RenderSprites, SpritePixelAnswersLayerZeroOutsideTheSprite) {
     Screen s;
     s.solid16(kObjTiles + 32, 1);

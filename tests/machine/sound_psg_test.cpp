@@ -44,6 +44,96 @@ TEST_F(PsgTest, SquareAt1792StepsEvery4096CyclesAndRepeatsAt512Hz) {
     EXPECT_EQ(psg.cycles, 32768u);
 }
 
+TEST_F(PsgTest, TriggerPhaseAlignsSquaresButNotWaveOrNoise) {
+    // Squares step on the 16-cycle grid of the unit's cycle count; the wave
+    // and noise channels count their whole period from the trigger.
+    struct Case {
+        uint32_t offset;  // control register
+        uint32_t period;
+        bool aligned;
+    };
+    const Case channels[] = {{0x65, (2048 - 1792) * 16, true}, {0x6D, (2048 - 1792) * 16, true},
+                             {0x75, (2048 - 1792) * 8, false}, {0x7D, 64 << 2, false}};
+    for (const Case& c : channels) {
+        for (uint32_t phase : {0u, 5u, 15u, 16u, 37u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.offset << std::dec << " phase " << phase);
+            SetUp();
+            psg_advance(psg, phase);
+            write(0x63, 0xF0);
+            write(0x69, 0xF0);
+            write(0x79, 0xF0);
+            write(0x70, 0x80);
+            write(0x7C, 0x21);  // divisor 64, shift 2
+            if (c.offset != 0x7D) write(c.offset - 1, uint8_t(1792 & 0xFF));
+            write(c.offset, uint8_t(0x80 | 1792 >> 8));
+            const PsgChannel& ch = psg.channel[(c.offset - 0x65) / 8];
+            const uint32_t first = c.aligned ? c.period - phase % 16 : c.period;
+            const uint16_t shift = psg.noise_shift;
+            psg_advance(psg, first - 1);
+            EXPECT_EQ(ch.step, 0);
+            EXPECT_EQ(psg.noise_shift, shift);
+            psg_advance(psg, 1);
+            if (c.offset == 0x7D) {
+                EXPECT_NE(psg.noise_shift, shift);
+            } else {
+                EXPECT_EQ(ch.step, 1);
+            }
+        }
+    }
+}
+
+TEST_F(PsgTest, TriggerAtEachSequencerStep) {
+    // The next sequencer step decides the envelope's extra tick (next step
+    // 7), the shortened fresh length and the extra length clock (odd).
+    for (uint32_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const bool odd = k & 1;
+        SetUp();
+        psg_advance(psg, k * kSequencerTick);
+        ASSERT_EQ(psg.sequencer_step, k);
+
+        // Envelope 0xF1: one step down per step 7, the first one tick late
+        // when triggered just before a step 7.
+        trigger_square2(0, 0xF1, 0);
+        const PsgChannel& ch = psg.channel[1];
+        const uint32_t ticks = (7 - k) + 1 + (k == 7 ? 8 : 0);
+        psg_advance(psg, (ticks - 1) * kSequencerTick);
+        EXPECT_EQ(ch.volume, 15);
+        psg_advance(psg, kSequencerTick);
+        EXPECT_EQ(ch.volume, 14);
+
+        // A zero length counter reloads with 64 (wave 256), one less with
+        // length enable before an odd step.
+        SetUp();
+        psg_advance(psg, k * kSequencerTick);
+        write(0x69, 0xF0);
+        write(0x6D, 0xC0);
+        EXPECT_EQ(psg.channel[1].length_counter, odd ? 63 : 64);
+        write(0x70, 0x80);
+        write(0x75, 0xC0);
+        EXPECT_EQ(psg.channel[2].length_counter, odd ? 255 : 256);
+        write(0x79, 0xF0);
+        write(0x7D, 0x80);  // no length enable: the full reload
+        EXPECT_EQ(psg.channel[3].length_counter, 64);
+
+        // Turning length enable on before an odd step clocks it once.
+        SetUp();
+        psg_advance(psg, k * kSequencerTick);
+        write(0x62, 62);  // length 2
+        write(0x63, 0xF0);
+        write(0x65, 0x80);
+        write(0x65, 0x40);
+        EXPECT_EQ(psg.channel[0].length_counter, odd ? 1 : 2);
+        write(0x65, 0x40);  // already enabled: no further clock
+        EXPECT_EQ(psg.channel[0].length_counter, odd ? 1 : 2);
+        write(0x68, 63);  // length 1: the extra clock disables the channel
+        write(0x69, 0xF0);
+        write(0x6D, 0x80);
+        write(0x6D, 0x40);
+        EXPECT_EQ(psg.channel[1].enabled, odd ? 0 : 1);
+    }
+}
+
 TEST_F(PsgTest, DutyPatternsGiveTheirShareOfHighSteps) {
     struct Case {
         uint8_t duty;
@@ -134,6 +224,169 @@ TEST_F(PsgTest, SweepOverflowRules) {
     psg_advance(psg, kSequencerTick);  // step 2: the sweep
     EXPECT_EQ(psg.channel[0].frequency, 1500);
     EXPECT_EQ(psg.channel[0].enabled, 0) << "the second computation (2250) overflows";
+}
+
+TEST_F(PsgTest, SweepStepsAtSequencerSteps2And6) {
+    struct Case {
+        const char* name;
+        uint8_t sweep;
+        uint16_t frequency;
+        bool enabled_at_trigger;
+        uint16_t after_step_2, after_step_6;  // 0: disabled by then
+    };
+    const Case cases[] = {
+        {"1365 + 682 is exactly 0x7FF", 0x11, 1365, true, 0, 0},
+        {"period 1, shift 2", 0x12, 1000, true, 1250, 1562},
+        {"period 2 skips a sweep step", 0x22, 1000, true, 1000, 1250},
+        {"shift 0 checks but never changes", 0x10, 500, true, 500, 500},
+        {"period 0 still checks at the trigger", 0x01, 1500, false, 0, 0},
+        {"period 0 never changes", 0x01, 1000, true, 1000, 1000},
+        {"subtraction", 0x1A, 1000, true, 750, 563},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        write(0x60, c.sweep);
+        write(0x63, 0xF0);
+        write(0x64, uint8_t(c.frequency));
+        write(0x65, uint8_t(0x80 | c.frequency >> 8));
+        EXPECT_EQ(psg.channel[0].enabled, c.enabled_at_trigger);
+        if (!c.enabled_at_trigger) continue;
+        psg_advance(psg, 3 * kSequencerTick);  // steps 0-2
+        EXPECT_EQ(psg.channel[0].enabled, c.after_step_2 != 0);
+        if (c.after_step_2) {
+            EXPECT_EQ(psg.channel[0].frequency, c.after_step_2);
+        }
+        psg_advance(psg, 4 * kSequencerTick);  // steps 3-6
+        EXPECT_EQ(psg.channel[0].enabled, c.after_step_6 != 0);
+        if (c.after_step_6) {
+            EXPECT_EQ(psg.channel[0].frequency, c.after_step_6);
+        }
+    }
+}
+
+TEST_F(PsgTest, EnvelopesOfBothSquaresAndTheNoise) {
+    struct Case {
+        uint32_t envelope_register, control_register;
+        uint8_t envelope;
+        uint8_t volumes[3];  // after 0, 1 and 2 envelope ticks (step 7)
+    };
+    const Case cases[] = {
+        {0x63, 0x65, 0x09, {0, 1, 2}},    // increase from 0
+        {0x69, 0x6D, 0xE9, {14, 15, 15}},  // increase stops at 15
+        {0x79, 0x7D, 0xF1, {15, 14, 13}},  // the noise channel too
+        {0x69, 0x6D, 0xF2, {15, 15, 14}},  // period 2
+        {0x69, 0x6D, 0xF0, {15, 15, 15}},  // period 0: no change
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.envelope_register << " " << int(c.envelope));
+        SetUp();
+        write(c.envelope_register, c.envelope);
+        write(c.control_register, 0x80);
+        const PsgChannel& ch = psg.channel[c.envelope_register == 0x63 ? 0 : c.envelope_register == 0x69 ? 1 : 3];
+        for (int tick = 0; tick < 3; ++tick) {
+            EXPECT_EQ(ch.volume, c.volumes[tick]) << tick;
+            psg_advance(psg, 8 * kSequencerTick);
+        }
+    }
+}
+
+TEST_F(PsgTest, LengthRegistersAndTheLengthEnable) {
+    struct Case {
+        uint32_t length_register, control_register;
+        uint8_t value;
+        uint16_t length;
+    };
+    const Case cases[] = {{0x62, 0x65, 0xC5, 59}, {0x68, 0x6D, 0x3F, 1}, {0x72, 0x75, 0x05, 251}, {0x78, 0x7D, 0x30, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.length_register);
+        const int n = int(c.control_register - 0x65) / 8;
+        for (bool enable : {false, true}) {
+            SetUp();
+            write(0x63, 0xF0);
+            write(0x69, 0xF0);
+            write(0x79, 0xF0);
+            write(0x70, 0x80);
+            write(c.length_register, c.value);
+            EXPECT_EQ(psg.channel[n].length_counter, c.length);
+            write(c.control_register, enable ? 0xC0 : 0x80);
+            // Lengths count on the even steps, from step 0: the last count
+            // comes at tick 2 * length - 1.
+            psg_advance(psg, (2 * c.length - 2) * kSequencerTick);
+            EXPECT_EQ(psg.channel[n].enabled, 1);
+            psg_advance(psg, kSequencerTick);
+            EXPECT_EQ(psg.channel[n].enabled, enable ? 0 : 1) << "only with length enable";
+        }
+    }
+}
+
+TEST_F(PsgTest, ChannelEnableRules) {
+    // Envelope writes below 8 (volume 0, decrease) switch a square or the
+    // noise off; the wave channel follows its power bit at the trigger and
+    // at every write.
+    struct Case {
+        uint32_t offset;
+        uint8_t value;
+        uint8_t status;
+    };
+    const Case cases[] = {{0x69, 0x08, 0x0F}, {0x69, 0x07, 0x0D}, {0x63, 0x00, 0x0E}, {0x79, 0x0F, 0x0F},
+                          {0x79, 0x07, 0x07}, {0x70, 0x7F, 0x0B}, {0x70, 0x80, 0x0F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << int(c.value));
+        SetUp();
+        for (uint32_t r : {0x63u, 0x69u, 0x79u}) write(r, 0xF0);
+        write(0x70, 0x80);
+        for (uint32_t r : {0x65u, 0x6Du, 0x75u, 0x7Du}) write(r, 0x80);
+        ASSERT_EQ(psg_status(psg), 0x0F);
+        write(c.offset, c.value);
+        EXPECT_EQ(psg_status(psg), c.status);
+    }
+    SetUp();
+    write(0x70, 0x00);
+    write(0x75, 0x80);
+    EXPECT_EQ(psg_status(psg), 0) << "a wave channel without power stays off";
+}
+
+TEST_F(PsgTest, PowerWritesOnlyActOnAChange) {
+    write(0x69, 0xF0);
+    write(0x6D, 0xC0);
+    write(0x80, 0x77);
+    psg_advance(psg, 3 * kSequencerTick);
+    psg_set_power(psg, true);  // already on
+    EXPECT_EQ(psg_status(psg), 0x02);
+    EXPECT_EQ(psg_read(psg, 0x80), 0x77);
+    EXPECT_EQ(psg.sequencer_step, 3);
+    psg_set_power(psg, false);
+    psg_set_power(psg, true);
+    EXPECT_EQ(psg_status(psg), 0);
+    EXPECT_EQ(psg_read(psg, 0x80), 0);
+    EXPECT_EQ(psg.sequencer_step, 0) << "the sequencer restarts at step 0";
+}
+
+TEST_F(PsgTest, NoiseOutputAndFifteenBitFeedback) {
+    write(0x80, 0x00);
+    write(0x81, 0x08);  // noise to the right, factor 4
+    write(0x79, 0xF0);
+    write(0x7C, 0x00);
+    write(0x7D, 0x80);
+    EXPECT_EQ(psg_mix(psg).right, -15 * 4) << "output 0";
+    psg.noise_shift = 1;
+    psg_advance(psg, 32);
+    EXPECT_EQ(psg.noise_shift, 0x6000);
+    EXPECT_EQ(psg_mix(psg).right, 15 * 4) << "output 1 plays the volume";
+}
+
+TEST_F(PsgTest, ForcedThreeQuarterWaveVolumeRoundsDown) {
+    write(0x81, 0x04);
+    write(0x70, 0x40);  // bank 1 plays: the bus reaches bank 0
+    write(0x90, 0xDD);
+    write(0x70, 0x80);
+    write(0x73, 0x80);
+    write(0x74, 0xFF);
+    write(0x75, 0x87);
+    psg_advance(psg, 8);
+    ASSERT_EQ(psg.channel[2].current_sample, 13);
+    EXPECT_EQ(psg_mix(psg).right, (15 - 2 * 9) * 4);
 }
 
 TEST_F(PsgTest, ClearingSubtractAfterANegatedSweepDisablesChannel1) {

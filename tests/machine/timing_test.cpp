@@ -6,6 +6,7 @@
 
 #include "machine/frame.h"
 #include "machine/machine_core.h"
+#include "machine/renderer.h"
 #include "support/guest_builder.h"
 
 namespace pn {
@@ -199,6 +200,90 @@ TEST_F(TimingTest, FirstFrameIsShortAndEveryFrameEndsAtLine160) {
         EXPECT_EQ(iflags() & 1, 1);
         core().write16(kIf, 1);
     }
+}
+
+TEST_F(TimingTest, HblankDmaAndInterruptOverAWholeFrame) {
+    // A repeating H-blank channel copies one halfword per drawn line; the
+    // handler notes how many it had copied when each H-blank was served.
+    constexpr uint32_t kLog = 0x03000100;
+    for (uint32_t i = 0; i < 500; ++i) test::GuestWriter(core()).put16(0x02000000 + 2 * i, uint16_t(i + 1));
+    core().write32(0x040000B0, 0x02000000);
+    core().write32(0x040000B4, kLog);
+    core().write32(0x040000B8, 0xA2000001);
+    core().write16(kDispstat, 0x0010);
+    enable_interrupts(0x0002);
+    std::vector<uint32_t> copied;
+    struct Watch {
+        Recorder* r;
+        std::vector<uint32_t>* copied;
+        static void handle(void* user, uint16_t pending) {
+            auto& w = *static_cast<Watch*>(user);
+            w.copied->push_back((w.r->core->dma_destination[0] - kLog) / 2);
+            Recorder::handle(w.r, pending);
+        }
+    } watch{&recorder_, &copied};
+    core().video.user = &watch;
+    core().video.handler = &Watch::handle;
+
+    advance_frame_hardware(core(), 0);  // the short first frame: lines 0-159
+    ASSERT_EQ(recorder_.calls.size(), 160u);
+    core().frame_counter = 1;
+    for (int frame = 1; frame <= 2; ++frame) {
+        SCOPED_TRACE(frame);
+        recorder_.calls.clear();
+        copied.clear();
+        advance_frame_hardware(core(), 0);  // lines 160-227, then 0-159
+        ASSERT_EQ(recorder_.calls.size(), 228u);
+        for (uint32_t j = 0; j < 228; ++j) {
+            uint32_t line = (160 + j) % 228;
+            SCOPED_TRACE(line);
+            EXPECT_EQ(recorder_.calls[j].line, line);
+            EXPECT_EQ(recorder_.calls[j].cycle_in_line, kHblankStartCycle);
+            EXPECT_EQ(recorder_.calls[j].pending, 2);
+            // No H-blank DMA in the vertical blank; on drawn lines it runs
+            // before the interrupt is served.
+            EXPECT_EQ(copied[j], 160u * uint32_t(frame) + (line < 160 ? line + 1 : 0));
+        }
+    }
+    for (uint32_t i = 0; i < 3 * 160; ++i) ASSERT_EQ(core().read16(kLog + 2 * i), i + 1) << i;
+    EXPECT_EQ(core().read16(kLog + 2 * 480), 0);
+}
+
+TEST_F(TimingTest, VcountMatchOnLine160JoinsTheVblankRequest) {
+    core().write16(kDispstat, 0xA028);  // LYC 160, V-count and V-blank interrupts
+    enable_interrupts(0x0005);
+    advance(kFirstFrameCycles);
+    ASSERT_EQ(recorder_.calls.size(), 1u);
+    EXPECT_EQ(recorder_.calls[0].pending, 0x0005);
+    EXPECT_EQ(dispstat() & 7, 5);
+}
+
+TEST_F(TimingTest, HandlerGetsOnlyEnabledRequestsAndNeedsImeBitZero) {
+    core().write16(kDispstat, 0x0018);  // H-blank and V-blank requests
+    core().write16(kIe, 0x0001);
+    core().write16(kIme, 2);  // bit 0 clear
+    advance(kFirstFrameCycles);
+    EXPECT_TRUE(recorder_.calls.empty());
+    core().write16(kIf, 0xFFFF);
+    core().write16(kIme, 1);
+    advance(kCyclesPerFrame);
+    ASSERT_EQ(recorder_.calls.size(), 1u) << "H-blank requests are raised but not enabled";
+    EXPECT_EQ(recorder_.calls[0].pending, 0x0001);
+    EXPECT_EQ(iflags(), 0x0002);
+}
+
+TEST_F(TimingTest, LineIsDrawnBeforeItsHblankDma) {
+    // An H-blank channel sets the backdrop colour for the next line: line L
+    // shows the colour the transfer of line L - 1 stored.
+    for (uint32_t i = 0; i < 160; ++i) test::GuestWriter(core()).put16(0x02000000 + 2 * i, uint16_t(i * 0x0421 + 1));
+    core().write16(0x05000000, 0x7C00);
+    core().write32(0x040000B0, 0x02000000);
+    core().write32(0x040000B4, 0x05000000);
+    core().write32(0x040000B8, 0xA2400001);  // repeat, H-blank, fixed destination
+    advance(kFirstFrameCycles);
+    EXPECT_EQ(core().framebuffer[5], widen_color(0x7C00));
+    for (uint32_t line = 1; line < 160; ++line)
+        ASSERT_EQ(core().framebuffer[240 * line + 239], widen_color(uint16_t((line - 1) * 0x0421 + 1))) << line;
 }
 
 TEST_F(TimingTest, AdvanceStopsAtTheStepAfterABadAccess) {

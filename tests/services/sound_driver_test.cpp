@@ -364,6 +364,115 @@ TEST_F(SoundDriverTest, FadeInRaisesTheVolumeToFull) {
     EXPECT_EQ(core->read8(track(0, 0) + 19), 64);
 }
 
+TEST_F(SoundDriverTest, TempoScaleWithoutATempoCommand) {
+    TrackWriter t(kTrackData);
+    uint32_t loop = t.here();
+    t.wait(1).jump(loop);
+    put_song(1, 0, 0, {t});
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    set_music_tempo(*core, player(0), 128);  // 150 x 128 / 256: a tick every other frame
+    frames(4);
+    EXPECT_EQ(core->read32(player(0) + 12), 2u);
+}
+
+TEST_F(SoundDriverTest, SoundModeFields) {
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        uint8_t reverb, channels, volume, bias_high;
+    };
+    // From reverb 50, 8 channels, volume 13 and SOUNDBIAS high byte 0x42.
+    const Case cases[] = {
+        {"bit 7 alone sets reverb 0", 0x000080, 0, 8, 13, 0x42},
+        {"channels", 0x000300, 50, 3, 13, 0x42},
+        {"volume", 0x00A000, 50, 8, 10, 0x42},
+        {"bit 23 keeps the resolution bits at 0", 0x800000, 50, 8, 13, 0x02},
+        {"bit 21", 0x200000, 50, 8, 13, 0x82},
+        {"bits 20 and 21", 0x300000, 50, 8, 13, 0xC2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot();
+        core->write8(kSoundArea + 5, 50);
+        core->write8(0x04000089, 0x42);
+        core->write8(sample_channel(5), 0x80);
+        ASSERT_TRUE(set_sound_mode(*core, c.mode));
+        EXPECT_EQ(core->read8(kSoundArea + 5), c.reverb);
+        EXPECT_EQ(core->read8(kSoundArea + 6), c.channels);
+        EXPECT_EQ(core->read8(kSoundArea + 7), c.volume);
+        EXPECT_EQ(core->read8(0x04000089), c.bias_high);
+        EXPECT_EQ(core->read8(sample_channel(5)), c.channels == 8 ? 0x80 : 0) << "a channel count clears the channels";
+    }
+}
+
+TEST_F(SoundDriverTest, OnlyAHeaderModeByteWithBit7SetsTheMode) {
+    for (uint8_t mode : {uint8_t(0x45), uint8_t(0x85)}) {
+        SCOPED_TRACE(int(mode));
+        put_voice(0, kSquareVoice);
+        put_song(1, 0, 0, {looping_note(kTrackData)});
+        rom.put8(kSongHeaders + 0x40 + 3, mode);
+        boot();
+        ASSERT_TRUE(play_song(*core, 1, 0));
+        EXPECT_EQ(core->read8(kSoundArea + 5), mode & 0x80 ? 5 : 0);
+    }
+}
+
+TEST_F(SoundDriverTest, SoundRateRoundsTheRateAndRestartsTheStream) {
+    struct Case {
+        uint32_t index;
+        uint32_t rate, divisor;
+        uint16_t reload;
+    };
+    // n = 96 + 16 r samples per frame: 192 and 224.
+    const Case cases[] = {{6, 11468, 731, uint16_t(-(280896 / 192))}, {8, 13379, 627, uint16_t(-(280896 / 224))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        boot();
+        core->write8(kSoundArea + 4, 5);
+        ASSERT_TRUE(set_sound_mode(*core, c.index << 16));
+        EXPECT_EQ(core->read32(kSoundArea + 20), c.rate);
+        EXPECT_EQ(core->read32(kSoundArea + 24), c.divisor);
+        EXPECT_EQ(core->read16(0x04000100), c.reload) << "timer 0 restarted at its reload";
+        EXPECT_EQ(core->read8(kSoundArea + 4), 0) << "the DMA countdown starts again";
+        EXPECT_EQ(core->read32(kSoundArea), kSoundIdentIdle);
+    }
+}
+
+TEST_F(SoundDriverTest, PausedSongRestartsInModeOneAndEqualPrioritiesReplace) {
+    put_voice(0, kSquareVoice);
+    put_song(1, 0, 10, {looping_note(kTrackData)});
+    put_song(3, 0, 10, {looping_note(kTrackData + 0x40, 60)});
+    rom.put16(kRomPlayerTable + 10, 1);  // player 0 checks priorities
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    frames(2);
+    ASSERT_TRUE(play_song(*core, 1, 3));
+    ASSERT_TRUE(play_song(*core, 1, 1));
+    EXPECT_EQ(core->read32(player(0) + 4) & 0x80000000u, 0u) << "restarted";
+    EXPECT_EQ(core->read32(player(0) + 12), 0u);
+    frames(2);
+    EXPECT_TRUE(play_song(*core, 3, 0));
+    EXPECT_EQ(core->read32(player(0)), kSongHeaders + 0x40 * 3) << "an equal priority is not refused";
+}
+
+TEST_F(SoundDriverTest, TrackControlsSkipInactiveTracks) {
+    put_voice(0, kSquareVoice);
+    put_song(1, 0, 0, {looping_note(kTrackData)});
+    boot();
+    ASSERT_TRUE(play_song(*core, 1, 0));
+    frame();
+    const uint32_t idle = track(0, 1);
+    ASSERT_EQ(core->read8(idle), 0);
+    control_music_tracks(*core, player(0), 0x3, 128, 0);
+    EXPECT_EQ(core->read8(idle), 0);
+    EXPECT_EQ(core->read8(idle + 19), 0);
+    // Resetting touches only tracks that are starting (both top flag bits).
+    core->write8(track(0, 0) + 25, 9);
+    ASSERT_TRUE(reset_music_tracks(*core, player(0)));
+    EXPECT_EQ(core->read8(track(0, 0) + 25), 9);
+}
+
 TEST_F(SoundDriverTest, ControlMusicTracks) {
     put_voice(0, kSquareVoice);
     put_song(1, 0, 0, {looping_note(kTrackData), looping_note(kTrackData + 0x40, 60)});

@@ -73,6 +73,44 @@ TEST_F(MixerTest, ReverbMixesTheNextSegmentIntoThisOne) {
     }
 }
 
+TEST_F(MixerTest, ReverbSourceAndWritePositionFollowTheDmaCountdown) {
+    boot();
+    const uint32_t n = core->read32(kSoundArea + 16);
+    const uint32_t period = core->read8(kSoundArea + 11);
+    ASSERT_GE(period, 4u);
+    auto a_value = [](uint32_t segment, uint32_t i) { return int(8 * segment + 8 + i % 4); };
+    auto b_value = [](uint32_t segment, uint32_t) { return int(4 * segment + 4); };
+    struct Case {
+        uint32_t countdown;
+        uint32_t write_segment, source_segment;
+    };
+    // The segment DMA plays next is mixed in; at countdown 2 that is the
+    // buffer's start, since the streams restart there.
+    const Case cases[] = {{0, 0, 1}, {1, 0, 1}, {2, period - 1, 0}, {3, period - 2, period - 1}, {period, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countdown);
+        for (uint32_t segment = 0; segment < period; ++segment)
+            for (uint32_t i = 0; i < n; ++i)
+                test::GuestWriter(*core)
+                    .put8(buffer_a(segment * n + i), uint8_t(a_value(segment, i)))
+                    .put8(buffer_b(segment * n + i), uint8_t(b_value(segment, i)));
+        core->write8(kSoundArea + 5, 100);
+        core->write8(kSoundArea + 4, uint8_t(c.countdown));
+        ASSERT_TRUE(run_driver());
+        for (uint32_t segment = 0; segment < period; ++segment) {
+            for (uint32_t i = 0; i < n; i += 7) {
+                int expected_a = a_value(segment, i), expected_b = b_value(segment, i);
+                if (segment == c.write_segment) {
+                    int sum = a_value(c.source_segment, i) + b_value(c.source_segment, i) + expected_a + expected_b;
+                    expected_a = expected_b = (100 * sum) >> 9;
+                }
+                ASSERT_EQ(a(segment * n + i), expected_a) << segment << " " << i;
+                ASSERT_EQ(b(segment * n + i), expected_b) << segment << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(MixerTest, FixedRateSampleAddsOneSourceBytePerOutputSample) {
     std::vector<int8_t> samples = {0, 1, -1, 64, -64, 127, -128, 100, 50, 25, 12, 6, 3, 1, 0, -7, 9, 9};
     rom.put_bytes(kSample, test::sample_bytes(1000, false, 0, samples));
@@ -216,6 +254,85 @@ TEST_F(MixerTest, EnvelopePhases) {
     EXPECT_EQ(core->read8(c), 0);
 }
 
+TEST_F(MixerTest, EnvelopeStepsAtTheirBoundaries) {
+    rom.put_bytes(kSample, test::sample_bytes(1000, true, 0, std::vector<int8_t>(64, 0)));
+    boot();
+    struct Case {
+        const char* name;
+        uint8_t status, level, attack, decay, sustain, release, echo_volume;
+        uint8_t status_after, level_after;  // status 0: freed
+    };
+    const Case cases[] = {
+        {"release uses the release rate", 0x51, 100, 0, 64, 0, 128, 20, 0x51, 50},
+        {"release down to the echo volume starts the echo", 0x51, 40, 0, 0, 0, 128, 20, 0x55, 20},
+        {"release without an echo frees", 0x51, 1, 0, 0, 0, 128, 0, 0x00, 0},
+        {"decay down to the sustain level sustains", 0x12, 128, 0, 128, 64, 0, 0, 0x11, 64},
+        {"decay above the sustain level", 0x12, 130, 0, 128, 64, 0, 0, 0x12, 65},
+        {"attack reaching 255 decays", 0x13, 155, 100, 0, 0, 0, 0, 0x12, 255},
+        {"attack below 255", 0x13, 154, 100, 0, 0, 0, 0, 0x13, 254},
+    };
+    uint32_t c = sample_channel(0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start_channel(c, 0x08, 255, 255);
+        test::GuestWriter(*core)
+            .put8(c, k.status)
+            .put8(c + 4, k.attack)
+            .put8(c + 5, k.decay)
+            .put8(c + 6, k.sustain)
+            .put8(c + 7, k.release)
+            .put8(c + 9, k.level)
+            .put8(c + 12, k.echo_volume)
+            .put8(c + 13, 5)
+            .put32(c + 24, 32)
+            .put32(c + 40, kSample + 16);
+        ASSERT_TRUE(mix(c));
+        EXPECT_EQ(core->read8(c), k.status_after);
+        if (k.status_after != 0) {
+            EXPECT_EQ(core->read8(c + 9), k.level_after);
+        }
+    }
+}
+
+TEST_F(MixerTest, OnlyBothLoopFlagBitsMakeASampleLoop) {
+    for (uint8_t flags : {uint8_t(0x40), uint8_t(0x80), uint8_t(0xC0)}) {
+        SCOPED_TRACE(int(flags));
+        rom.put_bytes(kSample, test::sample_bytes(1000, true, 0, {1, 2, 3, 4}));
+        rom.put8(kSample + 3, flags);
+        boot();
+        uint32_t c = sample_channel(0);
+        start_channel(c, 0x08, 255, 255);
+        ASSERT_TRUE(mix(c));
+        EXPECT_EQ(core->read8(c), flags == 0xC0 ? 0x12 : 0) << "a sample without a loop ends";
+    }
+}
+
+TEST_F(MixerTest, InterpolatedLoopWrapsAnOvershootOfAWholeLoop) {
+    rom.put_bytes(kSample, test::sample_bytes(1000, true, 1, {90, 10, 20, 30}));
+    boot();
+    core->write8(kSoundArea + 7, 15);
+    core->write32(kSoundArea + 24, 1);
+    uint32_t c = sample_channel(0);
+    start_channel(c, 0x00, 255, 255, 4u << 23);  // four source samples per output sample
+    ASSERT_TRUE(mix(c));
+    // Positions 0, 1, 2, 3, 1, 2, 3, ...: the loop 1..3 is three long, so
+    // an overshoot of exactly three lands on its start.
+    const int8_t expected[] = {90, 10, 20, 30, 10, 20, 30, 10};
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(a(i), int8_t((254 * expected[i]) >> 8)) << i;
+}
+
+TEST_F(MixerTest, InterpolatedChannelKeepsItsFractionForTheNextFrame) {
+    rom.put_bytes(kSample, test::sample_bytes(1000, false, 0, std::vector<int8_t>(64, 0)));
+    boot();
+    core->write32(kSoundArea + 24, 1);
+    uint32_t c = sample_channel(0);
+    const uint32_t step = 0x2AAAAA;  // a third of a source sample
+    start_channel(c, 0x00, 255, 255, step);
+    ASSERT_TRUE(mix(c));
+    EXPECT_EQ(core->read32(c + 28), (kN * step) & 0x7FFFFF);
+    EXPECT_EQ(core->read32(c + 40), kSample + 16 + (kN * step >> 23));
+}
+
 TEST_F(MixerTest, StartWithReleaseFreesTheChannel) {
     rom.put_bytes(kSample, test::sample_bytes(1000, false, 0, {1, 2}));
     boot();
@@ -288,6 +405,7 @@ TEST_F(MixerTest, TonePanGoals) {
         {200, 50, 8, 15, 0x02, (8 * 15 + 15) >> 4},     // right only
         {50, 200, 8, 15, 0x20, (8 * 15 + 15) >> 4},     // left only
         {150, 200, 0, 21, 0x22, 0},
+        {100, 200, 8, 15, 0x20, (8 * 15 + 15) >> 4},    // left at twice the right is left only
         {0, 0, 15, 0, 0x02, 0},
     };
     uint32_t c = tone_channel(2);
@@ -298,6 +416,151 @@ TEST_F(MixerTest, TonePanGoals) {
         EXPECT_EQ(core->read8(c + 27), k.pan_bits);
         EXPECT_EQ(core->read8(c + 25), k.sustain_goal);
     }
+}
+
+// One update of a tone channel record set up by hand: it is past its start
+// and its counter decides what this frame does.
+class ToneUpdateTest : public MixerTest {
+protected:
+    uint32_t setup(uint32_t n, uint8_t status, uint8_t counter, uint8_t volume) {
+        boot();
+        uint32_t c = tone_channel(n);
+        test::GuestWriter(*core)
+            .put8(c, status)
+            .put8(c + 2, 128)
+            .put8(c + 3, 128)  // goal 16, both sides
+            .put8(c + 4, 2)
+            .put8(c + 5, 3)
+            .put8(c + 6, 8)
+            .put8(c + 7, 4)
+            .put8(c + 9, volume)
+            .put8(c + 10, 16)
+            .put8(c + 11, counter)
+            .put8(c + 12, 10)
+            .put8(c + 25, 8)
+            .put8(c + 27, 0x22 & (0x11 << (n - 1)))
+            .put8(c + 29, 0);
+        core->write8(kSoundArea + 10, 5);  // no extra counter step this frame
+        return c;
+    }
+    bool update() { return update_psg_channels(*core, runner()); }
+};
+
+TEST_F(ToneUpdateTest, EnvelopePhasesOfTheToneChannels) {
+    struct Case {
+        const char* name;
+        uint8_t status, counter, volume, divider;
+        uint8_t status_after, counter_after, volume_after;  // status 0: silenced
+    };
+    const Case cases[] = {
+        {"sustain reloads 7", 0x01, 0, 9, 5, 0x01, 6, 8},
+        {"decay down to the sustain goal sustains", 0x02, 0, 9, 5, 0x01, 6, 8},
+        {"decay above the sustain goal", 0x02, 0, 10, 5, 0x02, 2, 9},
+        {"attack up to the goal decays", 0x03, 0, 15, 5, 0x02, 2, 16},
+        {"attack below the goal", 0x03, 0, 14, 5, 0x03, 1, 15},
+        // Echo volume (10 x goal 16 + 255) >> 8 = 1.
+        {"release to 0 starts the echo", 0x00 | 0x40, 0, 1, 5, 0x44, 0, 1},
+        {"an extra check when the divider reaches 0", 0x01, 1, 9, 1, 0x01, 6, 8},
+        {"no extra check otherwise", 0x01, 1, 9, 5, 0x01, 0, 9},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        uint32_t c = setup(2, k.status, k.counter, k.volume);
+        core->write8(kSoundArea + 10, k.divider);
+        ASSERT_TRUE(update());
+        EXPECT_EQ(core->read8(c), k.status_after);
+        EXPECT_EQ(core->read8(c + 11), k.counter_after);
+        EXPECT_EQ(int8_t(core->read8(c + 9)), k.volume_after);
+    }
+    setup(2, 0x01, 5, 9);
+    core->write8(kSoundArea + 10, 0);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(kSoundArea + 10), 14) << "the frame divider counts 14 down to 0";
+}
+
+TEST_F(ToneUpdateTest, StartsProgramTheChannelRegisters) {
+    // A square with attack 2 starts at volume 0 with the hardware envelope
+    // rising (attack + 8 in the envelope register's low bits).
+    uint32_t c = setup(2, 0x80, 0, 0);
+    test::GuestWriter(*core).put8(c + 30, 0).put32(c + 36, 2).put32(c + 32, 0x500);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(0x04000069), 0x0A);
+    EXPECT_EQ(core->read8(0x04000068), 0x80) << "duty 2";
+    EXPECT_EQ(core->read8(0x04000084) & 2, 2) << "triggered";
+
+    // The noise channel's mode goes to bit 3 of its frequency register.
+    c = setup(4, 0x80, 0, 0);
+    test::GuestWriter(*core).put32(c + 36, 1).put32(c + 32, 0x21);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(0x0400007C), 0x29);
+
+    // A wave note with a length is triggered with length enable.
+    c = setup(3, 0x80, 0, 0);
+    test::GuestWriter(*core).put8(c + 30, 0x20).put32(c + 36, 0x08700A00).put32(c + 32, 0x600);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(0x04000075), 0x40);
+    EXPECT_EQ(core->read8(0x04000084) & 4, 4);
+}
+
+TEST_F(ToneUpdateTest, EchoEndsWhenItsLengthRunsOut) {
+    for (uint8_t length : {uint8_t(1), uint8_t(2)}) {
+        SCOPED_TRACE(int(length));
+        uint32_t c = setup(2, 0x05, 3, 9);
+        core->write8(c + 13, length);
+        ASSERT_TRUE(update());
+        EXPECT_EQ(core->read8(c), length == 1 ? 0 : 0x05);
+    }
+}
+
+TEST_F(ToneUpdateTest, WaveChannelRefreshesItsVolumeAtEachCounterEnd) {
+    rom.put8(kRomWaveVolume + 8, 0x40).put8(kRomWaveVolume + 9, 0x60);
+    uint32_t c = setup(3, 0x01, 0, 9);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(c + 9), 8);
+    EXPECT_EQ(core->read8(0x04000073), 0x40);
+}
+
+TEST_F(ToneUpdateTest, FrequencyFollowsTheDacResolution) {
+    struct Case {
+        uint8_t number;  // with type bit 3
+        uint16_t bias;
+        uint32_t frequency, adjusted;
+    };
+    const Case cases[] = {{0x09, 0x0200, 0x401, 0x400}, {0x09, 0x0200, 0x402, 0x404}, {0x09, 0x4200, 0x401, 0x402},
+                          {0x09, 0x8200, 0x401, 0x401}, {0x01, 0x0200, 0x401, 0x401}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.bias << " " << int(k.number));
+        uint32_t c = setup(1, 0x01, 5, 9);
+        core->write16(0x04000088, k.bias);
+        test::GuestWriter(*core).put8(c + 1, k.number).put32(c + 32, k.frequency).put8(c + 29, 2);
+        ASSERT_TRUE(update());
+        EXPECT_EQ(core->read32(c + 32), k.adjusted);
+        EXPECT_EQ(core->sound.psg.channel[0].frequency, k.adjusted);
+    }
+    // The noise channel keeps its 7-bit mode bit in the frequency register.
+    uint32_t c = setup(4, 0x01, 5, 9);
+    core->write8(0x0400007C, 0x08);
+    test::GuestWriter(*core).put32(c + 32, 0x31).put8(c + 29, 2);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(0x0400007C), 0x39);
+}
+
+TEST_F(ToneUpdateTest, VolumeUpdateWritesEnvelopeAndPanRegisters) {
+    uint32_t c = setup(2, 0x01, 5, 9);
+    core->write8(0x04000081, 0xFF);
+    core->write8(0x04000069, 0x0B);
+    test::GuestWriter(*core).put8(c + 27, 0x02).put8(c + 29, 1);  // right only
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(0x04000081), 0xDF) << "only the channel's pan bits change";
+    EXPECT_EQ(core->read8(0x04000069), 0x9B) << "volume, and the envelope bits read back";
+
+    // The wave channel's volume code comes from the cartridge table by volume.
+    rom.put8(kRomWaveVolume + 9, 0x60).put8(kRomWaveVolume + 10, 0x20);
+    c = setup(3, 0x01, 5, 9);
+    test::GuestWriter(*core).put8(c + 26, 0x80).put8(c + 29, 1);
+    ASSERT_TRUE(update());
+    EXPECT_EQ(core->read8(0x04000073), 0x60);
+    EXPECT_EQ(core->read8(c + 26), 0x00) << "the trigger is sent once";
 }
 
 TEST_F(MixerTest, WaveChannelReloadsWaveRamOnlyWhenItsDataChanges) {
