@@ -13,9 +13,10 @@ constexpr VoiceSpec kSquareVoice{.type = 2, .data = 2, .sustain = 15};
 class SequencerTest : public SoundDriverTest {
 protected:
     uint8_t tone2_status() { return core->read8(tone_channel(2)); }
-    // A song whose one track holds a square note on tone channel 2, played one frame.
-    void play_held_square_note() {
-        put_voice(0, kSquareVoice);
+    // A song whose one track holds a note of `voice` (by default a square
+    // note on tone channel 2), played one frame.
+    void play_held_note(const VoiceSpec& voice = kSquareVoice) {
+        put_voice(0, voice);
         TrackWriter t(kTrackData);
         t.voice(0).note(0, 60, 100);
         uint32_t loop = t.here();
@@ -447,15 +448,7 @@ TEST_F(SequencerTest, NoteStartTakesSweepDrumPanAndAClampedKey) {
     };
     for (Case c : {Case{0x00, 8}, Case{0x07, 8}, Case{0x95, 8}, Case{0x17, 0x17}}) {
         SCOPED_TRACE(int(c.sweep));
-        put_voice(0, VoiceSpec{.type = 1, .pan_or_sweep = c.sweep, .data = 2, .sustain = 15});
-        TrackWriter t(kTrackData);
-        t.voice(0).note(0, 60, 100);
-        uint32_t loop = t.here();
-        t.wait(10).jump(loop);
-        put_song(1, 0, 0, {t});
-        boot();
-        ASSERT_TRUE(play_song(*core, 1, 0));
-        frame();
+        play_held_note(VoiceSpec{.type = 1, .pan_or_sweep = c.sweep, .data = 2, .sustain = 15});
         EXPECT_EQ(core->read8(tone_channel(1) + 31), c.expected);
     }
 
@@ -555,7 +548,7 @@ TEST_F(SequencerTest, ModulationFollowsATriangle) {
 }
 
 TEST_F(SequencerTest, StopTrackSilencesToneChannels) {
-    ASSERT_NO_FATAL_FAILURE(play_held_square_note());
+    ASSERT_NO_FATAL_FAILURE(play_held_note());
     ASSERT_NE(tone2_status(), 0);
     EXPECT_TRUE(stop_track(*core, track(0, 0)));
     EXPECT_EQ(tone2_status(), 0);
@@ -565,7 +558,7 @@ TEST_F(SequencerTest, StopTrackSilencesToneChannels) {
 }
 
 TEST_F(SequencerTest, ChannelChainLoopIsALoopLimit) {
-    ASSERT_NO_FATAL_FAILURE(play_held_square_note());
+    ASSERT_NO_FATAL_FAILURE(play_held_note());
     uint32_t c = tone_channel(2);
     core->write32(c + 52, c);  // the chain points back at itself
     frame();
