@@ -141,9 +141,9 @@ void init_sound_unit(SoundUnit& unit, MachineCore& core, SampleSink sink, void* 
     core.set_io16(kRegSoundbias, 0x0200);
 }
 
-uint32_t cycles_to_sound_event(const SoundUnit& unit) {
-    return std::min({unit.level_countdown, unit.window_countdown, psg_cycles_to_event(unit.psg)});
-}
+// The tone and noise channels are no events of their own: they are brought
+// up to date whenever the unit steps.
+uint32_t cycles_to_sound_event(const SoundUnit& unit) { return std::min(unit.level_countdown, unit.window_countdown); }
 
 void advance_sound(SoundUnit& unit, uint32_t cycles) {
     while (cycles > 0) {
