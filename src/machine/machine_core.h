@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "machine/fault.h"
+#include "machine/render_cache.h"
 #include "machine/runner_records.h"
 #include "machine/sound_unit.h"
 #include "machine/video_timing.h"
@@ -75,6 +76,8 @@ struct MachineCore {
     FaultRecord fault;
     uint8_t running;
     uint8_t soft_reset_requested;
+    // The renderer's own; checked against OAM on every line.
+    mutable SpriteCache sprite_cache;
 
     // Host pointer to the byte at a guest address, or null (a bad access).
     uint8_t* byte_pointer(uint32_t address, bool for_writing);

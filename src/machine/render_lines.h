@@ -106,6 +106,24 @@ inline void decode_row256(const uint8_t* palette, uint64_t texels, uint16_t* dst
     }
 }
 
+// Palette indices instead of colours: kOpaque | base | index for the
+// non-zero indices, 0 for index 0.
+template <bool Flip>
+inline void index_row16(uint16_t base, uint32_t texels, uint16_t* dst) {
+    for (int i = 0; i < 8; ++i) {
+        uint32_t nibble = (texels >> (4 * (Flip ? 7 - i : i))) & 15;
+        dst[i] = uint16_t((base | nibble) & -uint32_t(nibble != 0));
+    }
+}
+
+template <bool Flip>
+inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
+    for (int i = 0; i < 8; ++i) {
+        uint32_t index = uint32_t(texels >> (8 * (Flip ? 7 - i : i))) & 0xFF;
+        dst[i] = uint16_t((base | index) & -uint32_t(index != 0));
+    }
+}
+
 struct SpriteLine {
     uint32_t pixel[kScreenWidth];
     uint8_t obj_window[kScreenWidth];
