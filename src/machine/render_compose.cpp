@@ -50,6 +50,32 @@ struct Blend {
     uint32_t eva, evb, evy;  // each limited to 16
 };
 
+// Palette colours for the backgrounds' indices (tiled modes).
+void resolve_colors(const MachineCore& core, uint32_t* layer) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+        uint32_t a = layer[x];
+        layer[x] = (a & ~0x7FFFu) | palette_color(core, 2 * (a & 0xFF));
+    }
+}
+
+// The sprite pixel in front of or behind the two background pixels.
+void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
+                   const uint8_t* mask) {
+    const uint32_t* sprite = sprites.pixel;
+    for (int x = sprites.first; x < sprites.end; ++x) {
+        // Branch-free, as the sprite pixels are unpredictable.
+        uint32_t c = sprite[x];
+        uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
+        uint32_t key = 2u * ((c >> 16) & 3);
+        uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | (c & (1u << 18));
+        uint32_t f = front[x], b = second[x];
+        uint32_t before_front = shown & -uint32_t(key < f >> 24);
+        uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
+        second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
+        front[x] = (v & before_front) | (f & ~before_front);
+    }
+}
+
 // Colour effects and widening of one line. Channels are spread to bits 0,
 // 10 and 20 so that one multiply scales all three; the rules the line can
 // use are computed for every pixel and the pixel's rule selects.
@@ -95,8 +121,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     uint16_t bg[4][kScreenWidth];
 
     uint8_t layers = uint8_t((dispcnt >> 8) & kModeLayers[mode]);
-    LinePalette palette;
-    if (layers && mode < 2) load_line_palette(core, 0, palette);
+    const bool indexed = mode < 3;  // tiled layers give palette indices, the bitmap colours
     // Backgrounds front to back: lower priority number, then lower layer number.
     int order[4];
     uint8_t order_priority[4];
@@ -108,7 +133,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            draw_text_line(core, palette, n, y, bg[n]);
+            draw_text_line(core, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {
@@ -129,7 +154,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         std::fill(mask, mask + kScreenWidth, uint8_t(core.io[kRegWinOut] & 0x3F));
         if ((dispcnt & 0x8000) && have_sprites) {
             uint8_t v = core.io[kRegWinOut + 1] & 0x3F;
-            for (int x = 0; x < kScreenWidth; ++x)
+            for (int x = sprites.first; x < sprites.end; ++x)
                 if (sprites.obj_window[x]) mask[x] = v;
         }
         for (int w = 1; w >= 0; --w) {
@@ -151,7 +176,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         return ((bldcnt >> layer) & 1u) << 16 | ((bldcnt >> (8 + layer)) & 1u) << 17;
     };
     uint32_t front[kScreenWidth], second[kScreenWidth];
-    const uint32_t backdrop = pack(palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
+    const uint32_t backdrop = pack(indexed ? 0 : palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
     std::fill(front, front + kScreenWidth, backdrop);
     std::fill(second, second + kScreenWidth, backdrop);
     // Backgrounds back to front: each opaque one goes in front of the rest.
@@ -168,36 +193,21 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
             front[x] = take ? ((c & 0x7FFF) | tag) : f;
         }
     }
-    bool semi_on_line = false;
-    if (have_sprites) {
-        const uint32_t sprite_targets = targets(kLayerSprite);
-        uint32_t semi_fronts = 0;
-        for (int x = 0; x < kScreenWidth; ++x) {
-            // Branch-free, as the sprite pixels are unpredictable.
-            uint32_t c = sprites.pixel[x];
-            uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
-            uint32_t key = 2u * ((c >> 16) & 3);
-            uint32_t semi = (c >> 18) & 1;
-            uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | semi << 18;
-            uint32_t f = front[x], b = second[x];
-            uint32_t before_front = shown & -uint32_t(key < f >> 24);
-            uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
-            second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
-            front[x] = (v & before_front) | (f & ~before_front);
-            semi_fronts |= semi & before_front;
-        }
-        semi_on_line = semi_fronts != 0;
-    }
-
     int effect = (bldcnt >> 6) & 3;
-    if (effect == 0 && !semi_on_line) {
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
-        return;
-    }
+    bool alpha = effect == 1 || (have_sprites && sprites.any_semi);
     const Blend blend{uint32_t(std::min(core.io[kRegBldAlpha] & 31, 16)),
                       uint32_t(std::min(core.io[kRegBldAlpha + 1] & 31, 16)),
                       uint32_t(std::min(core.io[kRegBldY] & 31, 16))};
-    bool alpha = effect == 1 || semi_on_line;
+    const uint32_t sprite_targets = targets(kLayerSprite);
+    if (indexed) {
+        resolve_colors(core, front);
+        if (alpha) resolve_colors(core, second);  // the second layer matters only to blending
+    }
+    if (have_sprites) place_sprites(sprite_targets, front, second, sprites, mask);
+    if (effect == 0 && !alpha) {
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
+        return;
+    }
     switch (effect) {
     case 0: apply_effects<0, true>(blend, front, second, mask, row); break;
     case 1: apply_effects<1, true>(blend, front, second, mask, row); break;

@@ -325,7 +325,17 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
     if (line < 0 || line >= kScreenHeight || cache.line_count[line] == 0) return false;
     bool one_dim = (dispcnt & 0x40) != 0;
     SpriteMosaic m = sprite_mosaic(core);
-    std::memset(&out, 0, sizeof out);
+    const uint8_t* list = cache.line_sprites[line];
+    int lo = kScreenWidth, hi = 0;
+    for (int k = 0; k < cache.line_count[line]; ++k) {
+        const Sprite& s = cache.sprite[list[k]];
+        lo = std::min(lo, std::max(s.x, 0));
+        hi = std::max(hi, std::min(s.end, kScreenWidth));
+    }
+    out.first = lo;
+    out.end = hi;
+    std::memset(out.pixel + lo, 0, sizeof(uint32_t) * uint32_t(hi - lo));
+    std::memset(out.obj_window + lo, 0, uint32_t(hi - lo));
     for (int k = 0; k < cache.line_count[line]; ++k) {
         const Sprite& s = cache.sprite[cache.line_sprites[line][k]];
         if (s.tiles_hidden) continue;
@@ -348,11 +358,14 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
         }
     }
     // Colours only for the pixels chosen.
-    for (int x = 0; x < kScreenWidth; ++x) {
+    uint32_t semi = 0;
+    for (int x = lo; x < hi; ++x) {
         uint32_t v = out.pixel[x];
         uint32_t color = palette_color(core, 2 * (v & 0x1FF)) & -((v >> 15) & 1);
         out.pixel[x] = (v & ~0x7FFFu) | color;
+        semi |= v;
     }
+    out.any_semi = uint8_t((semi >> 18) & 1);
     return true;
 }
 
