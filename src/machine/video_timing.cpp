@@ -165,6 +165,7 @@ void advance_video(VideoTimingUnit& unit, MachineCore& core, uint32_t cycles) {
         if ((core.io[kRegIme] & 1) && (core.io16(kRegIe) & core.io16(kRegIf)) && unit.handler)
             unit.handler(unit.user, uint16_t(core.io16(kRegIe) & core.io16(kRegIf)));
     }
+    if (core.sound_unit) settle_sound(*core.sound_unit);
 }
 
 }  // namespace pn
