@@ -145,6 +145,37 @@ void waveform_step(PsgState& s, int c) {
     }
 }
 
+// The states the noise register runs through from its trigger value, and
+// each state's place on that cycle: many steps at once become one lookup.
+constexpr uint16_t kNotOnCycle = 0xFFFF;
+struct NoiseCycle {
+    uint32_t length;
+    uint16_t state[32768];
+    uint16_t position[32768];
+};
+
+NoiseCycle build_noise_cycle(bool narrow) {
+    NoiseCycle c{};
+    std::fill(c.position, c.position + 32768, kNotOnCycle);
+    const uint16_t taps = narrow ? 0x60 : 0x6000;
+    uint16_t shift = narrow ? 0x40 : 0x4000;
+    uint32_t n = 0;
+    while (c.position[shift] == kNotOnCycle) {
+        c.position[shift] = uint16_t(n);
+        c.state[n++] = shift;
+        uint16_t out = shift & 1;
+        shift = uint16_t((shift >> 1) ^ (taps & -out));
+    }
+    c.length = n;
+    return c;
+}
+
+const NoiseCycle& noise_cycle(bool narrow) {
+    static const NoiseCycle wide_cycle = build_noise_cycle(false);
+    static const NoiseCycle narrow_cycle = build_noise_cycle(true);
+    return narrow ? narrow_cycle : wide_cycle;
+}
+
 uint32_t step_period(const PsgState& s, int c) {
     const PsgChannel& ch = s.channel[c];
     return c < 2 ? square_period(ch) : c == 2 ? wave_period(ch) : noise_period(s);
@@ -166,12 +197,31 @@ void waveform_steps(PsgState& s, int c, uint32_t k) {
         }
         for (uint32_t i = 0; i < k; ++i) waveform_step(s, c);
     } else {
+        bool narrow = reg(s, 0x7C) & 8;
+        const uint16_t taps = narrow ? 0x60 : 0x6000;
         uint16_t shift = s.noise_shift;
-        const uint16_t taps = (reg(s, 0x7C) & 8) ? 0x60 : 0x6000;
         uint16_t out = 0;
-        for (uint32_t i = 0; i < k; ++i) {
+        auto step = [&] {
             out = shift & 1;
             shift = uint16_t((shift >> 1) ^ (taps & -out));
+        };
+        // Bits above a narrow register's seven leave within eight steps.
+        while (k > 0 && (k <= 64 || (narrow && shift >= 0x80))) {
+            step();
+            --k;
+        }
+        if (k > 0) {
+            const NoiseCycle& cycle = noise_cycle(narrow);
+            uint32_t at = shift < 0x8000 ? cycle.position[shift] : kNotOnCycle;
+            if (shift == 0) {
+                out = 0;  // a cleared register stays clear
+            } else if (at == kNotOnCycle) {
+                while (k-- > 0) step();
+            } else {
+                at += k;
+                shift = cycle.state[at % cycle.length];
+                out = cycle.state[(at - 1) % cycle.length] & 1;
+            }
         }
         s.noise_shift = shift;
         ch.current_sample = uint8_t(out);
@@ -337,6 +387,21 @@ void psg_advance(PsgState& state, uint32_t cycles) {
         for (int c = 0; c < 4; ++c)
             if (counting[c] && state.channel[c].countdown == 0) waveform_step(state, c);
     }
+}
+
+bool psg_quiet(const PsgState& state) {
+    if (!state.power) return true;
+    for (int c = 0; c < 4; ++c) {
+        const PsgChannel& ch = state.channel[c];
+        if (!ch.enabled) continue;
+        if (c == 2) {
+            uint8_t v = reg(state, 0x73);
+            if ((v & 0x80) || ((v >> 5) & 3)) return false;
+        } else if (ch.volume != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 PsgMix psg_mix(const PsgState& state) {

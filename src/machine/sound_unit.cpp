@@ -48,7 +48,9 @@ void sync_psg(SoundUnit& u) {
 }
 
 void update_levels(SoundUnit& u) {
-    sync_psg(u);
+    // Quiet channels mix the same at any position: they may stay behind
+    // until a sequencer tick falls due.
+    if (u.psg_lag >= u.psg.sequencer_countdown || !psg_quiet(u.psg)) sync_psg(u);
     int32_t bias = u.soundbias & 0x3FE;
     int32_t left = 0, right = 0;
     if (u.master_enable) {

@@ -66,6 +66,9 @@ void psg_set_power(PsgState& state, bool on);
 void psg_advance(PsgState& state, uint32_t cycles);
 uint32_t psg_cycles_to_event(const PsgState& state);
 PsgMix psg_mix(const PsgState& state);
+// True when every channel outputs 0 whatever its waveform position; only a
+// sequencer tick or a register write can change that.
+bool psg_quiet(const PsgState& state);
 uint8_t psg_status(const PsgState& state);
 uint8_t psg_read(const PsgState& state, uint32_t offset);
 void psg_write(PsgState& state, uint32_t offset, uint8_t value);
