@@ -100,6 +100,39 @@ TEST(OutputLock, RandomSoundAndTimerWritesGiveTheSameSamples) {
     uint32_t r = 99;
     auto next = [&r] { return r = r * 1664525u + 1013904223u; };
     Hash hash;
+    auto hash_channels = [&hash, &c] {
+        for (uint32_t o = 0x60; o < 0xA0; ++o) hash.word(c.read8(0x04000000 + o));
+        // The register reads leave the channels current: their inner state
+        // must match too, as it shapes the output to come.
+        const PsgState& p = c.sound.psg;
+        for (const PsgChannel& ch : p.channel) {
+            hash.word(ch.countdown);
+            hash.word(ch.frequency | uint64_t(ch.length_counter) << 16 | uint64_t(ch.step) << 32 |
+                      uint64_t(ch.volume) << 40 | uint64_t(ch.envelope_countdown) << 48 |
+                      uint64_t(ch.current_sample) << 56);
+            hash.word(ch.enabled | ch.running << 8 | ch.fresh << 16 | ch.length_enable << 24 |
+                      uint64_t(ch.envelope_active) << 32);
+        }
+        hash.bytes(p.wave_ram, sizeof p.wave_ram);
+        hash.word(p.sequencer_countdown | uint64_t(p.noise_shift) << 32 | uint64_t(p.sequencer_step) << 48);
+        hash.word(p.cycles);
+    };
+    // The noise channel alone, silent until its envelope raises the volume.
+    for (uint8_t code : {0x00, 0x08, 0x11, 0x1B, 0x25, 0x3C, 0x57, 0x6E, 0xA2, 0xD9}) {
+        c.write8(0x04000084, 0);
+        c.write8(0x04000084, 0x80);
+        c.write16(0x04000080, 0xFF77);
+        c.write16(0x04000082, 0x0002);
+        c.write8(0x04000079, 0x09);
+        c.write8(0x0400007C, code);
+        c.write8(0x0400007D, 0x80);
+        for (int i = 0; i < 40; ++i) {
+            advance_video(c.video, c, 1 + (next() >> 8) % 30000);
+            hash.bytes(c.audio_buffer, sizeof(AudioPair) * c.pair_count);
+            c.pair_count = 0;
+            if (i % 8 == 0) hash_channels();
+        }
+    }
     for (int i = 0; i < 3000; ++i) {
         advance_video(c.video, c, 1 + (next() >> 8) % (i % 5 == 0 ? 40000 : 1500));
         hash.bytes(c.audio_buffer, sizeof(AudioPair) * c.pair_count);
@@ -120,12 +153,12 @@ TEST(OutputLock, RandomSoundAndTimerWritesGiveTheSameSamples) {
             c.write8(0x04000084, uint8_t((v >> 4) & 0x80));
             c.write8(0x04000084, 0x80);
         }
-        for (uint32_t o = 0x60; o < 0xA0; ++o) hash.word(c.read8(0x04000000 + o));
+        hash_channels();
         for (uint32_t o = 0x100; o < 0x110; ++o) hash.word(c.read8(0x04000000 + o));
         hash.word(c.io16(kRegIf));
     }
     hash.word(c.video.total_cycles);
-    expect_hash("sound and timers", hash.h, 0x7dab23207fca176cull);
+    expect_hash("sound and timers", hash.h, 0xd9954b97a8a1b61full);
 }
 
 TEST(OutputLock, BusyMachineRunsTheSameFrames) {
