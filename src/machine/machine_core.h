@@ -77,7 +77,7 @@ struct MachineCore {
     uint8_t running;
     uint8_t soft_reset_requested;
     // The renderer's own; checked against OAM on every line.
-    mutable SpriteCache sprite_cache;
+    mutable RenderCache render_cache;
 
     // Host pointer to the byte at a guest address, or null (a bad access).
     uint8_t* byte_pointer(uint32_t address, bool for_writing);

@@ -1,8 +1,8 @@
 #pragma once
 // What the renderer keeps from line to line: OAM decoded and sorted into the
-// lines each sprite touches. It is rebuilt whenever OAM or the display
-// settings the decoding reads differ from the copy it was built from, so
-// any way of changing OAM (bus, DMA, raw bytes) is seen.
+// lines each sprite touches, and palette RAM widened to framebuffer pixels.
+// Each part is rebuilt whenever its source differs from the copy it was
+// built from, so any way of changing them (bus, DMA, raw bytes) is seen.
 #include <cstdint>
 
 namespace pn {
@@ -30,6 +30,17 @@ struct SpriteCache {
     DecodedSprite sprite[128];
     uint8_t line_count[160];
     uint8_t line_sprites[160][128];  // OAM order
+};
+
+struct WidePalette {
+    uint8_t valid;
+    uint8_t palette[0x400];
+    uint32_t pixel[512];
+};
+
+struct RenderCache {
+    SpriteCache sprites;
+    WidePalette colors;
 };
 
 }  // namespace pn

@@ -1,6 +1,7 @@
 // Line composition: windows, the two front-most layers, colour effects and
 // the widening into the framebuffer.
 #include <algorithm>
+#include <cstring>
 
 #include "machine/machine_core.h"
 #include "machine/render_lines.h"
@@ -50,15 +51,41 @@ struct Blend {
     uint32_t eva, evb, evy;  // each limited to 16
 };
 
-// Palette colours for the backgrounds' indices (tiled modes).
-void resolve_colors(const MachineCore& core, uint32_t* layer) {
+// Palette colours for the palette indices in [first, end) of a line.
+void resolve_colors(const MachineCore& core, uint32_t* line, int first, int end) {
+    for (int x = first; x < end; ++x) {
+        uint32_t a = line[x];
+        line[x] = (a & ~0x7FFFu) | palette_color(core, 2 * (a & 0x1FF));
+    }
+}
+
+// Palette RAM as framebuffer pixels, widened again only after it changed.
+const uint32_t* wide_palette(const MachineCore& core) {
+    WidePalette& w = core.render_cache.colors;
+    if (!w.valid || std::memcmp(w.palette, core.palette, kPaletteSize) != 0) {
+        std::memcpy(w.palette, core.palette, kPaletteSize);
+        for (uint32_t i = 0; i < 512; ++i) w.pixel[i] = widen_color(palette_color(core, 2 * i));
+        w.valid = 1;
+    }
+    return w.pixel;
+}
+
+// One background's opaque pixels in front of what is there.
+template <bool Second>
+void stack_layer(const uint16_t* src, uint32_t tag, uint8_t bit, const uint8_t* mask, uint32_t* front,
+                 uint32_t* second) {
     for (int x = 0; x < kScreenWidth; ++x) {
-        uint32_t a = layer[x];
-        layer[x] = (a & ~0x7FFFu) | palette_color(core, 2 * (a & 0xFF));
+        // Branch-free: tiles are as unpredictable as sprites.
+        uint32_t c = src[x];
+        uint32_t take = -(uint32_t(c >> 15) & uint32_t((mask[x] & bit) != 0));
+        uint32_t f = front[x];
+        if constexpr (Second) second[x] = (f & take) | (second[x] & ~take);
+        front[x] = (((c & 0x7FFF) | tag) & take) | (f & ~take);
     }
 }
 
 // The sprite pixel in front of or behind the two background pixels.
+template <bool Second>
 void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
                    const uint8_t* mask) {
     const uint32_t* sprite = sprites.pixel;
@@ -68,10 +95,13 @@ void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, c
         uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
         uint32_t key = 2u * ((c >> 16) & 3);
         uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | (c & (1u << 18));
-        uint32_t f = front[x], b = second[x];
+        uint32_t f = front[x];
         uint32_t before_front = shown & -uint32_t(key < f >> 24);
-        uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
-        second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
+        if constexpr (Second) {
+            uint32_t b = second[x];
+            uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
+            second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
+        }
         front[x] = (v & before_front) | (f & ~before_front);
     }
 }
@@ -175,35 +205,37 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     auto targets = [bldcnt](uint32_t layer) {
         return ((bldcnt >> layer) & 1u) << 16 | ((bldcnt >> (8 + layer)) & 1u) << 17;
     };
-    uint32_t front[kScreenWidth], second[kScreenWidth];
-    const uint32_t backdrop = pack(indexed ? 0 : palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
-    std::fill(front, front + kScreenWidth, backdrop);
-    std::fill(second, second + kScreenWidth, backdrop);
-    // Backgrounds back to front: each opaque one goes in front of the rest.
-    for (int k = count - 1; k >= 0; --k) {
-        int n = order[k];
-        const uint16_t* src = bg[n];
-        const uint32_t tag = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
-        const uint8_t bit = uint8_t(1 << n);
-        for (int x = 0; x < kScreenWidth; ++x) {
-            uint32_t c = src[x];
-            bool take = (c & kOpaque) && (mask[x] & bit);
-            uint32_t f = front[x];
-            second[x] = take ? f : second[x];
-            front[x] = take ? ((c & 0x7FFF) | tag) : f;
-        }
-    }
     int effect = (bldcnt >> 6) & 3;
     bool alpha = effect == 1 || (have_sprites && sprites.any_semi);
     const Blend blend{uint32_t(std::min(core.io[kRegBldAlpha] & 31, 16)),
                       uint32_t(std::min(core.io[kRegBldAlpha + 1] & 31, 16)),
                       uint32_t(std::min(core.io[kRegBldY] & 31, 16))};
-    const uint32_t sprite_targets = targets(kLayerSprite);
-    if (indexed) {
-        resolve_colors(core, front);
-        if (alpha) resolve_colors(core, second);  // the second layer matters only to blending
+    uint32_t front[kScreenWidth], second[kScreenWidth];
+    const uint32_t backdrop = pack(indexed ? 0 : palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
+    std::fill(front, front + kScreenWidth, backdrop);
+    if (alpha) std::fill(second, second + kScreenWidth, backdrop);
+    // Backgrounds back to front: each opaque one goes in front of the rest.
+    for (int k = count - 1; k >= 0; --k) {
+        int n = order[k];
+        const uint32_t tag = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
+        alpha ? stack_layer<true>(bg[n], tag, uint8_t(1 << n), mask, front, second)
+              : stack_layer<false>(bg[n], tag, uint8_t(1 << n), mask, front, second);
     }
-    if (have_sprites) place_sprites(sprite_targets, front, second, sprites, mask);
+    const uint32_t sprite_targets = targets(kLayerSprite);
+    if (have_sprites) {
+        if (!indexed) resolve_colors(core, sprites.pixel, sprites.first, sprites.end);
+        alpha ? place_sprites<true>(sprite_targets, front, second, sprites, mask)
+              : place_sprites<false>(sprite_targets, front, second, sprites, mask);
+    }
+    if (indexed && effect == 0 && !alpha) {
+        const uint32_t* wide = wide_palette(core);
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = wide[front[x] & 0x1FF];
+        return;
+    }
+    if (indexed) {
+        resolve_colors(core, front, 0, kScreenWidth);
+        if (alpha) resolve_colors(core, second, 0, kScreenWidth);  // the second layer matters only to blending
+    }
     if (effect == 0 && !alpha) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
         return;

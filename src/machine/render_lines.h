@@ -93,9 +93,9 @@ inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
     }
 }
 
-// Per pixel: kOpaque | colour where a sprite pixel is chosen (else 0), its
-// priority in bits 16-17 and the semi-transparent flag in bit 18.
-// Only [first, end) is filled; the rest of the line has no sprite pixel.
+// Per pixel: kOpaque | palette index (0x100-0x1FF) where a sprite pixel is
+// chosen (else 0), its priority in bits 16-17 and the semi-transparent flag
+// in bit 18. Only [first, end) is filled; the rest of the line has no sprite pixel.
 struct SpriteLine {
     uint32_t pixel[kScreenWidth];
     uint8_t obj_window[kScreenWidth];

@@ -269,7 +269,7 @@ void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int 
 // The decoded sprites and per-line lists, rebuilt when OAM, the mode, the
 // tile mapping or the sprite mosaic width changed since the last line.
 const SpriteCache& sprite_lines(const MachineCore& core, uint16_t dispcnt) {
-    SpriteCache& c = core.sprite_cache;
+    SpriteCache& c = core.render_cache.sprites;
     uint16_t bits = dispcnt & 0x47;
     uint8_t mosaic_width = uint8_t(sprite_mosaic(core).width);
     if (c.valid && c.dispcnt_bits == bits && c.mosaic_width == mosaic_width &&
@@ -357,14 +357,8 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
             draw_regular_sprite(core, s, line, first, end, one_dim, out);
         }
     }
-    // Colours only for the pixels chosen.
     uint32_t semi = 0;
-    for (int x = lo; x < hi; ++x) {
-        uint32_t v = out.pixel[x];
-        uint32_t color = palette_color(core, 2 * (v & 0x1FF)) & -((v >> 15) & 1);
-        out.pixel[x] = (v & ~0x7FFFu) | color;
-        semi |= v;
-    }
+    for (int x = lo; x < hi; ++x) semi |= out.pixel[x];
     out.any_semi = uint8_t((semi >> 18) & 1);
     return true;
 }
