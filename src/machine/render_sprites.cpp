@@ -341,9 +341,16 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
         if (s.tiles_hidden) continue;
         int first = std::max(s.x, 0), end = std::min(s.end, kScreenWidth);
         if (s.mosaic) {
+            // A mosaic block shows one texel: sample it once.
             const Merge merge(out, s);
+            int block = -1;
+            int32_t v = kOutside;
             for (int x = first; x < end; ++x) {
-                int32_t v = sprite_sample(core, s, x, line, one_dim, m);
+                int snapped = x - x % m.width;
+                if (snapped != block) {
+                    v = sprite_sample(core, s, x, line, one_dim, m);
+                    block = snapped;
+                }
                 if (v != kOutside) merge.put(x, uint32_t(v));
             }
         } else if (s.affine) {
