@@ -217,11 +217,8 @@ namespace render {
 
 void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
     TextLayer t = decode_text(core, layer);
-    if (t.control.mosaic) {
-        y -= y % mosaic_height(core);
-        draw_line(core, true, [&](int x) { return text_index(core, t, x, y); }, out);
-        return;
-    }
+    // Mosaic: the whole snapped line, then each block's first column repeated.
+    if (t.control.mosaic) y -= y % mosaic_height(core);
     // One map entry and one tile row per run of up to eight pixels.
     uint32_t ty = (t.vofs + uint32_t(y)) & t.height_mask;
     uint32_t row = ty / 8;
@@ -260,6 +257,11 @@ void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
             }
         }
         x += run;
+    }
+    if (t.control.mosaic) {
+        int block = mosaic_width(core);
+        for (int x0 = 0; x0 < kScreenWidth; x0 += block)
+            for (int x = x0 + 1; x < x0 + block && x < kScreenWidth; ++x) out[x] = out[x0];
     }
 }
 
