@@ -36,6 +36,7 @@ struct WidePalette {
     uint8_t valid;
     uint8_t palette[0x400];
     uint32_t pixel[512];
+    uint16_t color[512];  // bit 15 cleared
 };
 
 struct RenderCache {

@@ -51,23 +51,27 @@ struct Blend {
     uint32_t eva, evb, evy;  // each limited to 16
 };
 
-// Palette colours for the palette indices in [first, end) of a line.
-void resolve_colors(const MachineCore& core, uint32_t* line, int first, int end) {
-    for (int x = first; x < end; ++x) {
-        uint32_t a = line[x];
-        line[x] = (a & ~0x7FFFu) | palette_color(core, 2 * (a & 0x1FF));
-    }
-}
-
-// Palette RAM as framebuffer pixels, widened again only after it changed.
-const uint32_t* wide_palette(const MachineCore& core) {
+// Palette RAM as colours and as framebuffer pixels, made again only after
+// it changed.
+const WidePalette& line_palette(const MachineCore& core) {
     WidePalette& w = core.render_cache.colors;
     if (!w.valid || std::memcmp(w.palette, core.palette, kPaletteSize) != 0) {
         std::memcpy(w.palette, core.palette, kPaletteSize);
-        for (uint32_t i = 0; i < 512; ++i) w.pixel[i] = widen_color(palette_color(core, 2 * i));
+        for (uint32_t i = 0; i < 512; ++i) {
+            w.color[i] = palette_color(core, 2 * i);
+            w.pixel[i] = widen_color(w.color[i]);
+        }
         w.valid = 1;
     }
-    return w.pixel;
+    return w;
+}
+
+// Palette colours for the palette indices in [first, end) of a line.
+void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int end) {
+    for (int x = first; x < end; ++x) {
+        uint32_t a = line[x];
+        line[x] = (a & ~0x7FFFu) | palette.color[a & 0x1FF];
+    }
 }
 
 // One background's opaque pixels in front of what is there.
@@ -222,19 +226,19 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
               : stack_layer<false>(bg[n], tag, uint8_t(1 << n), mask, front, second);
     }
     const uint32_t sprite_targets = targets(kLayerSprite);
+    const WidePalette& palette = line_palette(core);
     if (have_sprites) {
-        if (!indexed) resolve_colors(core, sprites.pixel, sprites.first, sprites.end);
+        if (!indexed) resolve_colors(palette, sprites.pixel, sprites.first, sprites.end);
         alpha ? place_sprites<true>(sprite_targets, front, second, sprites, mask)
               : place_sprites<false>(sprite_targets, front, second, sprites, mask);
     }
     if (indexed && effect == 0 && !alpha) {
-        const uint32_t* wide = wide_palette(core);
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = wide[front[x] & 0x1FF];
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = palette.pixel[front[x] & 0x1FF];
         return;
     }
     if (indexed) {
-        resolve_colors(core, front, 0, kScreenWidth);
-        if (alpha) resolve_colors(core, second, 0, kScreenWidth);  // the second layer matters only to blending
+        resolve_colors(palette, front, 0, kScreenWidth);
+        if (alpha) resolve_colors(palette, second, 0, kScreenWidth);  // the second layer matters only to blending
     }
     if (effect == 0 && !alpha) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
