@@ -74,17 +74,40 @@ void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int e
     }
 }
 
-// One background's opaque pixels in front of what is there.
-template <bool Second>
-void stack_layer(const uint16_t* src, uint32_t tag, uint8_t bit, const uint8_t* mask, uint32_t* front,
-                 uint32_t* second) {
+// The line's backgrounds, back to front, each opaque pixel in front of what
+// is there, over the backdrop; all layers in one pass, branch-free as tiles
+// are as unpredictable as sprites.
+struct LayerStack {
+    const uint16_t* src[4];  // front to back
+    uint32_t tag[4];
+    uint8_t bit[4];
+};
+
+template <int Count, bool Second>
+void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, uint32_t* front, uint32_t* second) {
     for (int x = 0; x < kScreenWidth; ++x) {
-        // Branch-free: tiles are as unpredictable as sprites.
-        uint32_t c = src[x];
-        uint32_t take = -(uint32_t(c >> 15) & uint32_t((mask[x] & bit) != 0));
-        uint32_t f = front[x];
-        if constexpr (Second) second[x] = (f & take) | (second[x] & ~take);
-        front[x] = (((c & 0x7FFF) | tag) & take) | (f & ~take);
+        uint32_t f = backdrop, b = backdrop;
+        const uint32_t m = mask[x];
+        for (int k = Count - 1; k >= 0; --k) {
+            uint32_t c = l.src[k][x];
+            uint32_t take = -(uint32_t(c >> 15) & uint32_t((m & l.bit[k]) != 0));
+            if constexpr (Second) b = (f & take) | (b & ~take);
+            f = (((c & 0x7FFF) | l.tag[k]) & take) | (f & ~take);
+        }
+        front[x] = f;
+        if constexpr (Second) second[x] = b;
+    }
+}
+
+template <bool Second>
+void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t backdrop, uint32_t* front,
+                  uint32_t* second) {
+    switch (count) {
+    case 0: stack_layers<0, Second>(l, mask, backdrop, front, second); break;
+    case 1: stack_layers<1, Second>(l, mask, backdrop, front, second); break;
+    case 2: stack_layers<2, Second>(l, mask, backdrop, front, second); break;
+    case 3: stack_layers<3, Second>(l, mask, backdrop, front, second); break;
+    default: stack_layers<4, Second>(l, mask, backdrop, front, second); break;
     }
 }
 
@@ -216,15 +239,15 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
                       uint32_t(std::min(core.io[kRegBldY] & 31, 16))};
     uint32_t front[kScreenWidth], second[kScreenWidth];
     const uint32_t backdrop = pack(indexed ? 0 : palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
-    std::fill(front, front + kScreenWidth, backdrop);
-    if (alpha) std::fill(second, second + kScreenWidth, backdrop);
-    // Backgrounds back to front: each opaque one goes in front of the rest.
-    for (int k = count - 1; k >= 0; --k) {
+    LayerStack stack;
+    for (int k = 0; k < count; ++k) {
         int n = order[k];
-        const uint32_t tag = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
-        alpha ? stack_layer<true>(bg[n], tag, uint8_t(1 << n), mask, front, second)
-              : stack_layer<false>(bg[n], tag, uint8_t(1 << n), mask, front, second);
+        stack.src[k] = bg[n];
+        stack.tag[k] = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
+        stack.bit[k] = uint8_t(1 << n);
     }
+    alpha ? stack_layers<true>(stack, count, mask, backdrop, front, second)
+          : stack_layers<false>(stack, count, mask, backdrop, front, second);
     const uint32_t sprite_targets = targets(kLayerSprite);
     const WidePalette& palette = line_palette(core);
     if (have_sprites) {
