@@ -87,9 +87,11 @@ inline void index_row16(uint16_t base, uint32_t texels, uint16_t* dst) {
 
 template <bool Flip>
 inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
+    uint8_t index[8];
+    std::memcpy(index, &texels, 8);
     for (int i = 0; i < 8; ++i) {
-        uint32_t index = uint32_t(texels >> (8 * (Flip ? 7 - i : i))) & 0xFF;
-        dst[i] = uint16_t((base | index) & -uint32_t(index != 0));
+        uint16_t v = index[Flip ? 7 - i : i];
+        dst[i] = v ? uint16_t(v | base) : uint16_t(0);
     }
 }
 
