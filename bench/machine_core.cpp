@@ -6,14 +6,20 @@
 
 #include "machine/frame.h"
 #include "machine/machine_core.h"
+#include "services/sound_driver.h"
 #include "support/guest_builder.h"
+#include "support/sound_builder.h"
 
 namespace {
 
 using pn::MachineCore;
 
 const std::vector<uint8_t>& rom() {
-    static const std::vector<uint8_t> image = pn::test::RomBuilder().bytes();
+    static const std::vector<uint8_t> image = [] {
+        pn::test::RomBuilder b;
+        pn::test::put_sound_driver_tables(b);
+        return b.bytes();
+    }();
     return image;
 }
 
@@ -65,9 +71,15 @@ void acknowledge_all(void* user, uint16_t pending) {
     ++a.calls;
 }
 
+// Argument 1: the sound unit, FIFO DMA and timer 0 as the sound driver's
+// start-up leaves them (noise on its 32-cycle period, both squares on).
 void BM_FrameHardwareStep(benchmark::State& state) {
     auto core = pn::test::make_hardware_core(rom());
     MachineCore& c = *core;
+    if (state.range(0) != 0 && !pn::init_sound_driver(c)) {
+        state.SkipWithError("the sound driver did not start");
+        return;
+    }
     Acknowledger ack{&c, 0};
     c.video.handler = &acknowledge_all;
     c.video.user = &ack;
@@ -76,8 +88,10 @@ void BM_FrameHardwareStep(benchmark::State& state) {
     c.write16(0x04000004, 0x6438);  // V-blank, H-blank and V-count (line 100) interrupts
     // Timer 0 at the sound rate (every 512 cycles), timer 1 counting its
     // overflows, timers 2 and 3 on the 64- and 256-cycle prescalers.
-    c.write32(0x04000100, 0x00C0FE00);
-    c.write32(0x04000104, 0x00C4FFF0);
+    if (state.range(0) == 0) {
+        c.write32(0x04000100, 0x00C0FE00);
+        c.write32(0x04000104, 0x00C4FFF0);
+    }
     c.write32(0x04000108, 0x00C1FF00);
     c.write32(0x0400010C, 0x00C2FFC0);
     c.frame_counter = 1;  // whole frames from line 160 on
@@ -91,6 +105,6 @@ void BM_FrameHardwareStep(benchmark::State& state) {
     state.counters["interrupts_per_frame"] = double(ack.calls) / double(state.iterations());
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrameHardwareStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameHardwareStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

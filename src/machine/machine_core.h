@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "machine/fault.h"
+#include "machine/render_cache.h"
 #include "machine/runner_records.h"
 #include "machine/sound_unit.h"
 #include "machine/video_timing.h"
@@ -75,12 +76,17 @@ struct MachineCore {
     FaultRecord fault;
     uint8_t running;
     uint8_t soft_reset_requested;
+    // The renderer's own; checked against OAM on every line.
+    mutable RenderCache render_cache;
 
     // Host pointer to the byte at a guest address, or null (a bad access).
     uint8_t* byte_pointer(uint32_t address, bool for_writing);
     // n consecutive bytes inside one mirror copy of EWRAM, IWRAM or the
     // image, or null; never a bad access.
     const uint8_t* direct_pointer(uint32_t address, uint32_t n) const;
+    // The same for reads, also reaching palette RAM, VRAM and OAM, whose
+    // reads have no side effects.
+    const uint8_t* read_pointer(uint32_t address, uint32_t n) const;
 
     uint8_t read8(uint32_t address);
     uint16_t read16(uint32_t address);
@@ -132,18 +138,39 @@ inline const uint8_t* MachineCore::direct_pointer(uint32_t address, uint32_t n) 
     }
 }
 
+inline const uint8_t* MachineCore::read_pointer(uint32_t address, uint32_t n) const {
+    switch (address >> 24) {
+    case 0x05: {
+        uint32_t o = address & (kPaletteSize - 1);
+        return o + n <= kPaletteSize ? palette + o : nullptr;
+    }
+    case 0x06: {
+        // 0x18000-0x1FFFF mirrors the last 32 KiB; no read may span the fold.
+        uint32_t o = address & 0x1FFFF;
+        if (o < 0x18000) return o + n <= 0x18000 ? vram + o : nullptr;
+        return o + n <= 0x20000 ? vram + (o - 0x8000) : nullptr;
+    }
+    case 0x07: {
+        uint32_t o = address & (kOamSize - 1);
+        return o + n <= kOamSize ? oam + o : nullptr;
+    }
+    default:
+        return direct_pointer(address, n);
+    }
+}
+
 inline uint8_t MachineCore::read8(uint32_t address) {
-    if (const uint8_t* p = direct_pointer(address, 1)) return *p;
+    if (const uint8_t* p = read_pointer(address, 1)) return *p;
     return read8_slow(address);
 }
 
 inline uint16_t MachineCore::read16(uint32_t address) {
-    if (const uint8_t* p = direct_pointer(address, 2)) return uint16_t(p[0] | p[1] << 8);
+    if (const uint8_t* p = read_pointer(address, 2)) return uint16_t(p[0] | p[1] << 8);
     return uint16_t(read8_slow(address) | read8_slow(address + 1) << 8);
 }
 
 inline uint32_t MachineCore::read32(uint32_t address) {
-    if (const uint8_t* p = direct_pointer(address, 4)) {
+    if (const uint8_t* p = read_pointer(address, 4)) {
         uint32_t v;
         std::memcpy(&v, p, 4);  // the host is little-endian like the guest
         return v;

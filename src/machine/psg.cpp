@@ -145,6 +145,108 @@ void waveform_step(PsgState& s, int c) {
     }
 }
 
+// The states the noise register runs through from its trigger value, and
+// each state's place on that cycle: many steps at once become one lookup.
+constexpr uint16_t kNotOnCycle = 0xFFFF;
+struct NoiseCycle {
+    uint32_t length;
+    uint16_t state[32768];
+    uint16_t position[32768];
+};
+
+NoiseCycle build_noise_cycle(bool narrow) {
+    NoiseCycle c{};
+    std::fill(c.position, c.position + 32768, kNotOnCycle);
+    const uint16_t taps = narrow ? 0x60 : 0x6000;
+    uint16_t shift = narrow ? 0x40 : 0x4000;
+    uint32_t n = 0;
+    while (c.position[shift] == kNotOnCycle) {
+        c.position[shift] = uint16_t(n);
+        c.state[n++] = shift;
+        uint16_t out = shift & 1;
+        shift = uint16_t((shift >> 1) ^ (taps & -out));
+    }
+    c.length = n;
+    return c;
+}
+
+const NoiseCycle& noise_cycle(bool narrow) {
+    static const NoiseCycle wide_cycle = build_noise_cycle(false);
+    static const NoiseCycle narrow_cycle = build_noise_cycle(true);
+    return narrow ? narrow_cycle : wide_cycle;
+}
+
+uint32_t step_period(const PsgState& s, int c) {
+    const PsgChannel& ch = s.channel[c];
+    return c < 2 ? square_period(ch) : c == 2 ? wave_period(ch) : noise_period(s);
+}
+
+// k waveform steps of channel c at once.
+void waveform_steps(PsgState& s, int c, uint32_t k) {
+    PsgChannel& ch = s.channel[c];
+    if (c < 2) {
+        ch.step = uint8_t((ch.step + k) & 7);
+        ch.fresh = 0;
+    } else if (c == 2) {
+        // Whole turns of the nibble ring leave wave RAM as it was.
+        uint32_t ring = (reg(s, 0x70) & 0x20) ? 64 : 32;
+        if (k > ring) {
+            uint32_t skip = (k - 1) / ring * ring;
+            ch.step = uint8_t((ch.step + skip) & 63);
+            k -= skip;
+        }
+        for (uint32_t i = 0; i < k; ++i) waveform_step(s, c);
+    } else {
+        bool narrow = reg(s, 0x7C) & 8;
+        const uint16_t taps = narrow ? 0x60 : 0x6000;
+        uint16_t shift = s.noise_shift;
+        uint16_t out = 0;
+        auto step = [&] {
+            out = shift & 1;
+            shift = uint16_t((shift >> 1) ^ (taps & -out));
+        };
+        // Bits above a narrow register's seven leave within eight steps.
+        while (k > 0 && (k <= 64 || (narrow && shift >= 0x80))) {
+            step();
+            --k;
+        }
+        if (k > 0) {
+            const NoiseCycle& cycle = noise_cycle(narrow);
+            uint32_t at = shift < 0x8000 ? cycle.position[shift] : kNotOnCycle;
+            if (shift == 0) {
+                out = 0;  // a cleared register stays clear
+            } else if (at == kNotOnCycle) {
+                while (k-- > 0) step();
+            } else {
+                at += k;
+                shift = cycle.state[at % cycle.length];
+                out = cycle.state[(at - 1) % cycle.length] & 1;
+            }
+        }
+        s.noise_shift = shift;
+        ch.current_sample = uint8_t(out);
+    }
+}
+
+// The waveform steps of a counting channel in the next n cycles, which hold
+// no sequencer tick before their end; with hold_last a step on the last
+// cycle is left pending (countdown 0).
+void run_channel(PsgState& s, int c, uint32_t n, bool hold_last) {
+    PsgChannel& ch = s.channel[c];
+    uint32_t first = ch.countdown == 0 ? 1 : ch.countdown;  // a countdown left at 0 steps after one cycle
+    if (n < first) {
+        ch.countdown = first - n;
+        return;
+    }
+    uint32_t period = step_period(s, c);
+    uint32_t k = 1 + (n - first) / period;
+    uint32_t rest = (n - first) % period;
+    bool pending = hold_last && rest == 0;
+    if (pending) --k;
+    if (k > 0) waveform_steps(s, c, k);
+    ch.countdown = pending ? 0 : period - rest;
+}
+
 void trigger(PsgState& s, int c) {
     PsgChannel& ch = s.channel[c];
     if (!ch.running) ch.fresh = 1;
@@ -263,16 +365,18 @@ uint32_t psg_cycles_to_event(const PsgState& state) {
 
 void psg_advance(PsgState& state, uint32_t cycles) {
     while (cycles > 0) {
-        bool counting[4];
+        // Channels run on their own between sequencer ticks; a waveform step
+        // that falls on a tick waits for it, as the tick may change the
+        // square's frequency the step reloads from.
         uint32_t step = std::min(cycles, state.sequencer_countdown);
+        if (step == 0) step = 1;
+        bool tick = state.sequencer_countdown <= step;
+        bool counting[4];
         for (int c = 0; c < 4; ++c) {
             counting[c] = counts(state, c);
-            if (counting[c]) step = std::min(step, state.channel[c].countdown);
+            if (counting[c]) run_channel(state, c, step, tick);
         }
-        if (step == 0) step = 1;  // a countdown left at 0 steps at once below
         state.sequencer_countdown -= std::min(step, state.sequencer_countdown);
-        for (int c = 0; c < 4; ++c)
-            if (counting[c]) state.channel[c].countdown -= std::min(step, state.channel[c].countdown);
         cycles -= step;
         state.cycles += step;
         if (state.sequencer_countdown == 0) {
@@ -283,6 +387,21 @@ void psg_advance(PsgState& state, uint32_t cycles) {
         for (int c = 0; c < 4; ++c)
             if (counting[c] && state.channel[c].countdown == 0) waveform_step(state, c);
     }
+}
+
+bool psg_quiet(const PsgState& state) {
+    if (!state.power) return true;
+    for (int c = 0; c < 4; ++c) {
+        const PsgChannel& ch = state.channel[c];
+        if (!ch.enabled) continue;
+        if (c == 2) {
+            uint8_t v = reg(state, 0x73);
+            if ((v & 0x80) || ((v >> 5) & 3)) return false;
+        } else if (ch.volume != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 PsgMix psg_mix(const PsgState& state) {

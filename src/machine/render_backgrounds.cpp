@@ -73,8 +73,8 @@ inline uint32_t text_tile_row(const TextLayer& t, uint32_t tile, uint32_t py) {
     return fold_vram(t.control.char_base + (tile * 8 + py) * (t.control.color256 ? 8 : 4));
 }
 
-// kOpaque | colour, or 0.
-uint16_t text_sample(const MachineCore& core, const TextLayer& t, int x, int y) {
+// kOpaque | palette index, or 0.
+uint16_t text_index(const MachineCore& core, const TextLayer& t, int x, int y) {
     uint32_t tx = (t.hofs + uint32_t(x)) & t.width_mask;
     uint32_t ty = (t.vofs + uint32_t(y)) & t.height_mask;
     uint32_t at = fold_vram(t.control.screen_base + 2 * text_entry_index(ty / 8, tx / 8, t.wide));
@@ -85,7 +85,12 @@ uint16_t text_sample(const MachineCore& core, const TextLayer& t, int x, int y) 
     uint32_t index = tile_pixel_index(core, text_tile_row(t, entry & 0x3FFu, py), px, t.control.color256);
     if (index == 0) return 0;
     if (!t.control.color256) index += uint32_t(entry >> 12) * 16;
-    return uint16_t(kOpaque | palette_color(core, 2 * index));
+    return uint16_t(kOpaque | index);
+}
+
+// An index sample as kOpaque | colour, or 0.
+uint16_t to_color(const MachineCore& core, uint16_t sample) {
+    return sample ? uint16_t(kOpaque | palette_color(core, 2 * (sample & 0xFFu))) : 0;
 }
 
 struct AffineLayer {
@@ -109,7 +114,7 @@ AffineLayer decode_affine(const MachineCore& core, int layer) {
     return a;
 }
 
-uint16_t affine_sample(const MachineCore& core, const AffineLayer& a, int x, int y) {
+uint16_t affine_index(const MachineCore& core, const AffineLayer& a, int x, int y) {
     int32_t sx = (a.ref_x + x * a.pa + y * a.pb) >> 8;
     int32_t sy = (a.ref_y + x * a.pc + y * a.pd) >> 8;
     if (a.control.wrap) {
@@ -121,7 +126,7 @@ uint16_t affine_sample(const MachineCore& core, const AffineLayer& a, int x, int
     uint32_t tile = core.vram[fold_vram(a.control.screen_base + uint32_t(a.size / 8) * uint32_t(sy / 8) + uint32_t(sx / 8))];
     uint32_t char_number = a.control.char_base / 0x4000;
     uint32_t index = core.vram[(tile + char_number * 256) * 64 + uint32_t(sy & 7) * 8 + uint32_t(sx & 7)];
-    return index ? uint16_t(kOpaque | palette_color(core, 2 * index)) : 0;
+    return index ? uint16_t(kOpaque | index) : 0;
 }
 
 struct BitmapLayer {
@@ -194,11 +199,11 @@ LayerPixel bg_pixel(const MachineCore& core, int layer, int x, int y, int mode) 
     if (is_affine_layer(layer, mode)) {
         AffineLayer a = decode_affine(core, layer);
         snap_mosaic(core, a.control.mosaic, x, y);
-        return to_layer_pixel(affine_sample(core, a, x, y), layer, a.control.priority);
+        return to_layer_pixel(to_color(core, affine_index(core, a, x, y)), layer, a.control.priority);
     }
     TextLayer t = decode_text(core, layer);
     snap_mosaic(core, t.control.mosaic, x, y);
-    return to_layer_pixel(text_sample(core, t, x, y), layer, t.control.priority);
+    return to_layer_pixel(to_color(core, text_index(core, t, x, y)), layer, t.control.priority);
 }
 
 LayerPixel bitmap_pixel(const MachineCore& core, int x, int y, int mode, uint16_t dispcnt) {
@@ -210,13 +215,10 @@ LayerPixel bitmap_pixel(const MachineCore& core, int x, int y, int mode, uint16_
 
 namespace render {
 
-void draw_text_line(const MachineCore& core, const LinePalette& palette, int layer, int y, uint16_t* out) {
+void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
     TextLayer t = decode_text(core, layer);
-    if (t.control.mosaic) {
-        y -= y % mosaic_height(core);
-        draw_line(core, true, [&](int x) { return text_sample(core, t, x, y); }, out);
-        return;
-    }
+    // Mosaic: the whole snapped line, then each block's first column repeated.
+    if (t.control.mosaic) y -= y % mosaic_height(core);
     // One map entry and one tile row per run of up to eight pixels.
     uint32_t ty = (t.vofs + uint32_t(y)) & t.height_mask;
     uint32_t row = ty / 8;
@@ -236,29 +238,37 @@ void draw_text_line(const MachineCore& core, const LinePalette& palette, int lay
             uint64_t texels;  // a row never straddles the end of VRAM: rows are 8-aligned
             std::memcpy(&texels, core.vram + tile_row, 8);
             if (run == 8) {
-                flip ? decode_row256<true>(palette.full, texels, dst) : decode_row256<false>(palette.full, texels, dst);
+                flip ? index_row256<true>(kOpaque, texels, dst) : index_row256<false>(kOpaque, texels, dst);
             } else {
-                for (int i = 0; i < run; ++i)
-                    dst[i] = palette.full[uint32_t(texels >> (8 * ((uint32_t(start + i)) ^ flip))) & 0xFF];
+                uint16_t row[8];
+                flip ? index_row256<true>(kOpaque, texels, row) : index_row256<false>(kOpaque, texels, row);
+                std::memcpy(dst, row + start, sizeof(uint16_t) * uint32_t(run));
             }
         } else {
             uint32_t texels;
             std::memcpy(&texels, core.vram + tile_row, 4);
-            const uint16_t* table = palette.sixteen + uint32_t(entry >> 12) * 16;
+            uint16_t base = uint16_t(kOpaque | uint32_t(entry >> 12) * 16);
             if (run == 8) {
-                flip ? decode_row16<true>(table, texels, dst) : decode_row16<false>(table, texels, dst);
+                flip ? index_row16<true>(base, texels, dst) : index_row16<false>(base, texels, dst);
             } else {
-                for (int i = 0; i < run; ++i) dst[i] = table[(texels >> (4 * ((uint32_t(start + i)) ^ flip))) & 15];
+                uint16_t row[8];
+                flip ? index_row16<true>(base, texels, row) : index_row16<false>(base, texels, row);
+                std::memcpy(dst, row + start, sizeof(uint16_t) * uint32_t(run));
             }
         }
         x += run;
+    }
+    if (t.control.mosaic) {
+        int block = mosaic_width(core);
+        for (int x0 = 0; x0 < kScreenWidth; x0 += block)
+            for (int x = x0 + 1; x < x0 + block && x < kScreenWidth; ++x) out[x] = out[x0];
     }
 }
 
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out) {
     AffineLayer a = decode_affine(core, layer);
     if (a.control.mosaic) y -= y % mosaic_height(core);
-    draw_line(core, a.control.mosaic, [&](int x) { return affine_sample(core, a, x, y); }, out);
+    draw_line(core, a.control.mosaic, [&](int x) { return affine_index(core, a, x, y); }, out);
 }
 
 void draw_bitmap_line(const MachineCore& core, int y, int mode, uint16_t dispcnt, uint16_t* out) {

@@ -1,6 +1,7 @@
 // Line composition: windows, the two front-most layers, colour effects and
 // the widening into the framebuffer.
 #include <algorithm>
+#include <cstring>
 
 #include "machine/machine_core.h"
 #include "machine/render_lines.h"
@@ -50,6 +51,88 @@ struct Blend {
     uint32_t eva, evb, evy;  // each limited to 16
 };
 
+// Palette RAM as colours and as framebuffer pixels, made again only after
+// it changed.
+const WidePalette& line_palette(const MachineCore& core) {
+    WidePalette& w = core.render_cache.colors;
+    if (!w.valid || std::memcmp(w.palette, core.palette, kPaletteSize) != 0) {
+        std::memcpy(w.palette, core.palette, kPaletteSize);
+        for (uint32_t i = 0; i < 512; ++i) {
+            w.color[i] = palette_color(core, 2 * i);
+            w.pixel[i] = widen_color(w.color[i]);
+        }
+        w.valid = 1;
+    }
+    return w;
+}
+
+// Palette colours for the palette indices in [first, end) of a line.
+void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int end) {
+    for (int x = first; x < end; ++x) {
+        uint32_t a = line[x];
+        line[x] = (a & ~0x7FFFu) | palette.color[a & 0x1FF];
+    }
+}
+
+// The line's backgrounds, back to front, each opaque pixel in front of what
+// is there, over the backdrop; all layers in one pass, branch-free as tiles
+// are as unpredictable as sprites.
+struct LayerStack {
+    const uint16_t* src[4];  // front to back
+    uint32_t tag[4];
+    uint8_t bit[4];
+};
+
+template <int Count, bool Second>
+void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, uint32_t* front, uint32_t* second) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+        uint32_t f = backdrop, b = backdrop;
+        const uint32_t m = mask[x];
+        for (int k = Count - 1; k >= 0; --k) {
+            uint32_t c = l.src[k][x];
+            uint32_t take = -(uint32_t(c >> 15) & uint32_t((m & l.bit[k]) != 0));
+            if constexpr (Second) b = (f & take) | (b & ~take);
+            f = (((c & 0x7FFF) | l.tag[k]) & take) | (f & ~take);
+        }
+        front[x] = f;
+        if constexpr (Second) second[x] = b;
+    }
+}
+
+template <bool Second>
+void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t backdrop, uint32_t* front,
+                  uint32_t* second) {
+    switch (count) {
+    case 0: stack_layers<0, Second>(l, mask, backdrop, front, second); break;
+    case 1: stack_layers<1, Second>(l, mask, backdrop, front, second); break;
+    case 2: stack_layers<2, Second>(l, mask, backdrop, front, second); break;
+    case 3: stack_layers<3, Second>(l, mask, backdrop, front, second); break;
+    default: stack_layers<4, Second>(l, mask, backdrop, front, second); break;
+    }
+}
+
+// The sprite pixel in front of or behind the two background pixels.
+template <bool Second>
+void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
+                   const uint8_t* mask) {
+    const uint32_t* sprite = sprites.pixel;
+    for (int x = sprites.first; x < sprites.end; ++x) {
+        // Branch-free, as the sprite pixels are unpredictable.
+        uint32_t c = sprite[x];
+        uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
+        uint32_t key = 2u * ((c >> 16) & 3);
+        uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | (c & (1u << 18));
+        uint32_t f = front[x];
+        uint32_t before_front = shown & -uint32_t(key < f >> 24);
+        if constexpr (Second) {
+            uint32_t b = second[x];
+            uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
+            second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
+        }
+        front[x] = (v & before_front) | (f & ~before_front);
+    }
+}
+
 // Colour effects and widening of one line. Channels are spread to bits 0,
 // 10 and 20 so that one multiply scales all three; the rules the line can
 // use are computed for every pixel and the pixel's rule selects.
@@ -95,8 +178,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     uint16_t bg[4][kScreenWidth];
 
     uint8_t layers = uint8_t((dispcnt >> 8) & kModeLayers[mode]);
-    LinePalette palette;
-    if (layers && mode < 2) load_line_palette(core, 0, palette);
+    const bool indexed = mode < 3;  // tiled layers give palette indices, the bitmap colours
     // Backgrounds front to back: lower priority number, then lower layer number.
     int order[4];
     uint8_t order_priority[4];
@@ -108,7 +190,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            draw_text_line(core, palette, n, y, bg[n]);
+            draw_text_line(core, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {
@@ -129,7 +211,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         std::fill(mask, mask + kScreenWidth, uint8_t(core.io[kRegWinOut] & 0x3F));
         if ((dispcnt & 0x8000) && have_sprites) {
             uint8_t v = core.io[kRegWinOut + 1] & 0x3F;
-            for (int x = 0; x < kScreenWidth; ++x)
+            for (int x = sprites.first; x < sprites.end; ++x)
                 if (sprites.obj_window[x]) mask[x] = v;
         }
         for (int w = 1; w >= 0; --w) {
@@ -150,54 +232,41 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     auto targets = [bldcnt](uint32_t layer) {
         return ((bldcnt >> layer) & 1u) << 16 | ((bldcnt >> (8 + layer)) & 1u) << 17;
     };
-    uint32_t front[kScreenWidth], second[kScreenWidth];
-    const uint32_t backdrop = pack(palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
-    std::fill(front, front + kScreenWidth, backdrop);
-    std::fill(second, second + kScreenWidth, backdrop);
-    // Backgrounds back to front: each opaque one goes in front of the rest.
-    for (int k = count - 1; k >= 0; --k) {
-        int n = order[k];
-        const uint16_t* src = bg[n];
-        const uint32_t tag = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
-        const uint8_t bit = uint8_t(1 << n);
-        for (int x = 0; x < kScreenWidth; ++x) {
-            uint32_t c = src[x];
-            bool take = (c & kOpaque) && (mask[x] & bit);
-            uint32_t f = front[x];
-            second[x] = take ? f : second[x];
-            front[x] = take ? ((c & 0x7FFF) | tag) : f;
-        }
-    }
-    bool semi_on_line = false;
-    if (have_sprites) {
-        const uint32_t sprite_targets = targets(kLayerSprite);
-        uint32_t semi_fronts = 0;
-        for (int x = 0; x < kScreenWidth; ++x) {
-            // Branch-free, as the sprite pixels are unpredictable.
-            uint32_t c = sprites.pixel[x];
-            uint32_t shown = -(((c >> 15) & (uint32_t(mask[x]) >> 4)) & 1);
-            uint32_t key = 2u * ((c >> 16) & 3);
-            uint32_t semi = (c >> 18) & 1;
-            uint32_t v = pack(uint16_t(c & 0x7FFF), key) | sprite_targets | semi << 18;
-            uint32_t f = front[x], b = second[x];
-            uint32_t before_front = shown & -uint32_t(key < f >> 24);
-            uint32_t before_second = shown & ~before_front & -uint32_t(key < b >> 24);
-            second[x] = (f & before_front) | (v & before_second) | (b & ~(before_front | before_second));
-            front[x] = (v & before_front) | (f & ~before_front);
-            semi_fronts |= semi & before_front;
-        }
-        semi_on_line = semi_fronts != 0;
-    }
-
     int effect = (bldcnt >> 6) & 3;
-    if (effect == 0 && !semi_on_line) {
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
-        return;
-    }
+    bool alpha = effect == 1 || (have_sprites && sprites.any_semi);
     const Blend blend{uint32_t(std::min(core.io[kRegBldAlpha] & 31, 16)),
                       uint32_t(std::min(core.io[kRegBldAlpha + 1] & 31, 16)),
                       uint32_t(std::min(core.io[kRegBldY] & 31, 16))};
-    bool alpha = effect == 1 || semi_on_line;
+    uint32_t front[kScreenWidth], second[kScreenWidth];
+    const uint32_t backdrop = pack(indexed ? 0 : palette_color(core, 0), 9) | targets(kLayerBackdrop) | kPackedBackdrop;
+    LayerStack stack;
+    for (int k = 0; k < count; ++k) {
+        int n = order[k];
+        stack.src[k] = bg[n];
+        stack.tag[k] = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
+        stack.bit[k] = uint8_t(1 << n);
+    }
+    alpha ? stack_layers<true>(stack, count, mask, backdrop, front, second)
+          : stack_layers<false>(stack, count, mask, backdrop, front, second);
+    const uint32_t sprite_targets = targets(kLayerSprite);
+    const WidePalette& palette = line_palette(core);
+    if (have_sprites) {
+        if (!indexed) resolve_colors(palette, sprites.pixel, sprites.first, sprites.end);
+        alpha ? place_sprites<true>(sprite_targets, front, second, sprites, mask)
+              : place_sprites<false>(sprite_targets, front, second, sprites, mask);
+    }
+    if (indexed && effect == 0 && !alpha) {
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = palette.pixel[front[x] & 0x1FF];
+        return;
+    }
+    if (indexed) {
+        resolve_colors(palette, front, 0, kScreenWidth);
+        if (alpha) resolve_colors(palette, second, 0, kScreenWidth);  // the second layer matters only to blending
+    }
+    if (effect == 0 && !alpha) {
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
+        return;
+    }
     switch (effect) {
     case 0: apply_effects<0, true>(blend, front, second, mask, row); break;
     case 1: apply_effects<1, true>(blend, front, second, mask, row); break;

@@ -43,7 +43,7 @@ inline uint16_t palette_word(const MachineCore& core, uint32_t byte_offset) {
 }
 
 inline uint16_t palette_color(const MachineCore& core, uint32_t byte_offset) {
-    return uint16_t((core.palette[byte_offset] | core.palette[byte_offset + 1] << 8) & 0x7FFF);
+    return uint16_t(palette_word(core, byte_offset) & 0x7FFF);
 }
 
 inline uint32_t io32(const MachineCore& core, uint32_t offset) {
@@ -53,66 +53,61 @@ inline uint32_t io32(const MachineCore& core, uint32_t offset) {
 // A 28-bit signed affine reference point (bit 27 is the sign).
 inline int32_t reference_point(uint32_t raw) { return int32_t(raw << 4) >> 4; }
 
-// Per pixel: kOpaque | colour where a sprite pixel is chosen (else 0), its
-// priority in bits 16-17 and the semi-transparent flag in bit 18.
-// One half of palette RAM as a line sees it: kOpaque | colour per index,
-// 0 where the index is transparent.
-struct LinePalette {
-    uint16_t sixteen[256];  // 16-colour tiles: bank × 16 + nibble, nibble 0 transparent
-    uint16_t full[256];     // 256-colour tiles: index 0 transparent
+// Palette indices instead of colours: kOpaque | base | index for the
+// non-zero indices, 0 for index 0. A byte of 16-colour texels gives two
+// pixels at once through a table (low nibble first, or swapped for flips).
+struct NibblePairs {
+    uint32_t forward[256];
+    uint32_t flipped[256];
 };
 
-// base: 0 for backgrounds, 0x200 for sprites.
-inline void load_line_palette(const MachineCore& core, uint32_t base, LinePalette& out) {
-    for (uint32_t i = 0; i < 256; ++i) out.full[i] = uint16_t(palette_word(core, base + 2 * i) | kOpaque);
-    out.full[0] = 0;
-    std::memcpy(out.sixteen, out.full, sizeof out.full);
-    for (uint32_t i = 0; i < 256; i += 16) out.sixteen[i] = 0;
+constexpr NibblePairs make_nibble_pairs() {
+    NibblePairs t{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t lo = b & 15, hi = b >> 4;
+        uint32_t plo = lo ? (kOpaque | lo) : 0, phi = hi ? (kOpaque | hi) : 0;
+        t.forward[b] = plo | phi << 16;
+        t.flipped[b] = phi | plo << 16;
+    }
+    return t;
 }
-
-// One whole 8-pixel tile row into dst, from its texels (pixel 0 in the low
-// bits) and the table from the row's bank on.
-template <bool Flip>
-inline void decode_row16(const uint16_t* table, uint32_t texels, uint16_t* dst) {
-    for (int i = 0; i < 8; ++i) dst[i] = table[(texels >> (4 * (Flip ? 7 - i : i))) & 15];
-}
+inline constexpr NibblePairs kNibblePairs = make_nibble_pairs();
 
 template <bool Flip>
-inline void decode_row256(const uint16_t* table, uint64_t texels, uint16_t* dst) {
-    for (int i = 0; i < 8; ++i) dst[i] = table[(texels >> (8 * (Flip ? 7 - i : i))) & 0xFF];
-}
-
-// Per pixel: kOpaque | colour where a sprite pixel is chosen (else 0), its
-// priority in bits 16-17 and the semi-transparent flag in bit 18.
-// One whole 8-pixel tile row into dst (kOpaque | colour, or 0), from its
-// texels (pixel 0 in the low bits) and the palette from the row's bank on.
-template <bool Flip>
-inline void decode_row16(const uint8_t* palette, uint32_t texels, uint16_t* dst) {
-    for (int i = 0; i < 8; ++i) {
-        uint32_t nibble = (texels >> (4 * (Flip ? 7 - i : i))) & 15;
-        uint16_t c;
-        std::memcpy(&c, palette + 2 * nibble, 2);
-        dst[i] = uint16_t((c | kOpaque) & -uint32_t(nibble != 0));
+inline void index_row16(uint16_t base, uint32_t texels, uint16_t* dst) {
+    // base stays below 0x8000, so the multiply fills each opaque half alone.
+    const uint32_t extra = base & 0x7FFFu;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t byte = (texels >> (8 * (Flip ? 3 - i : i))) & 0xFF;
+        uint32_t pair = Flip ? kNibblePairs.flipped[byte] : kNibblePairs.forward[byte];
+        pair |= ((pair >> 15) & 0x00010001u) * extra;
+        std::memcpy(dst + 2 * i, &pair, 4);
     }
 }
 
 template <bool Flip>
-inline void decode_row256(const uint8_t* palette, uint64_t texels, uint16_t* dst) {
+inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
+    uint8_t index[8];
+    std::memcpy(index, &texels, 8);
     for (int i = 0; i < 8; ++i) {
-        uint32_t index = uint32_t(texels >> (8 * (Flip ? 7 - i : i))) & 0xFF;
-        uint16_t c;
-        std::memcpy(&c, palette + 2 * index, 2);
-        dst[i] = uint16_t((c | kOpaque) & -uint32_t(index != 0));
+        uint16_t v = index[Flip ? 7 - i : i];
+        dst[i] = v ? uint16_t(v | base) : uint16_t(0);
     }
 }
 
+// Per pixel: kOpaque | palette index (0x100-0x1FF) where a sprite pixel is
+// chosen (else 0), its priority in bits 16-17 and the semi-transparent flag
+// in bit 18. Only [first, end) is filled; the rest of the line has no sprite pixel.
 struct SpriteLine {
     uint32_t pixel[kScreenWidth];
     uint8_t obj_window[kScreenWidth];
+    int first, end;
+    uint8_t any_semi;  // some chosen pixel is semi-transparent
 };
 
-// Background `layer` of line y into out[0..239] (kOpaque | colour, or 0).
-void draw_text_line(const MachineCore& core, const LinePalette& palette, int layer, int y, uint16_t* out);
+// Background `layer` of line y into out[0..239]: kOpaque | palette index for
+// the tiled layers, kOpaque | colour for the bitmap, or 0.
+void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out);
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out);
 void draw_bitmap_line(const MachineCore& core, int y, int mode, uint16_t dispcnt, uint16_t* out);
 

@@ -19,19 +19,7 @@ constexpr uint8_t kSpriteSizes[3][4][2] = {
     {{8, 16}, {8, 32}, {16, 32}, {32, 64}},  // tall
 };
 
-struct Sprite {
-    int x, y;      // signed screen position of the box
-    int w, h;      // sprite size
-    int bw, bh;    // box, doubled for double size
-    int end;       // box end x, rounded up to the mosaic width for mosaic sprites
-    bool affine, mosaic, color256, hflip, vflip, obj_window;
-    bool tiles_hidden;  // bitmap modes: tiles below 512 belong to the bitmap
-    int32_t pa, pb, pc, pd;
-    uint32_t tile;
-    uint32_t bank;  // palette bank × 16
-    uint8_t priority;
-    uint8_t semi;
-};
+using Sprite = DecodedSprite;
 
 struct SpriteMosaic {
     int width, height;
@@ -111,7 +99,8 @@ bool on_line(const Sprite& s, int line) { return s.y <= line && line < s.y + s.b
 
 constexpr int32_t kOutside = -1;
 
-// The sprite's texel (tx, ty): kOpaque | colour, or 0 when transparent.
+// The sprite's texel (tx, ty): kOpaque | its palette index (sprite half,
+// 0x100 on), or 0 when transparent.
 inline int32_t sprite_texel(const MachineCore& core, const Sprite& s, int tx, int ty, bool one_dim) {
     uint32_t u = s.color256 ? 2 : 1;
     uint32_t tile;
@@ -127,7 +116,7 @@ inline int32_t sprite_texel(const MachineCore& core, const Sprite& s, int tx, in
         index = (tx & 1) ? pair >> 4 : pair & 15u;
         if (index) index += s.bank;
     }
-    return index ? int32_t(kOpaque | palette_color(core, 0x200 + 2 * index)) : 0;
+    return index ? int32_t(kOpaque | 0x100 | index) : 0;
 }
 
 // kOutside, 0 (transparent) or kOpaque | colour.
@@ -159,61 +148,40 @@ int32_t sprite_sample(const MachineCore& core, const Sprite& s, int x, int line,
     return sprite_texel(core, s, tx, ty, one_dim);
 }
 
+// Texel rows: kOpaque | palette index, 0 (transparent) or kOff where the
+// sprite does not reach.
+constexpr uint16_t kOff = 0xFFFF;
+
 // The choice among the line's sprites at one x, in OAM order: the first
 // opaque pixel is chosen; a later sprite of smaller priority number takes
 // over the priority and flag, and the colour where it is opaque. An
 // OBJ-window sprite only marks where it is opaque.
-struct Merge {
-    uint32_t* pixel;
-    uint8_t* obj_window;
-    uint32_t priority;
-    uint32_t tag;  // priority and flag bits of a chosen pixel
-    bool window;
-
-    Merge(SpriteLine& out, const Sprite& s)
-        : pixel(out.pixel), obj_window(out.obj_window), priority(s.priority),
-          tag(uint32_t(s.priority) << 16 | uint32_t(s.semi) << 18), window(s.obj_window) {}
-
-    // v: 0 (transparent) or kOpaque | colour.
-    inline void put(int x, uint32_t v) const {
-        if (window) {
-            obj_window[x] |= uint8_t(v != 0);
-            return;
-        }
-        // Branch-free: sprite pixels are as unpredictable as the tiles.
-        uint32_t cur = pixel[x];
-        uint32_t chosen = (cur >> 15) & 1;
-        uint32_t opaque = uint32_t(v != 0);
-        uint32_t smaller = uint32_t(priority < ((cur >> 16) & 3));
-        uint32_t take = -((chosen & smaller) | ((chosen ^ 1) & opaque));
-        uint32_t keep_color = -(opaque ^ 1);
-        uint32_t color = (v & ~keep_color) | (cur & 0xFFFF & keep_color);
-        pixel[x] = ((color | tag) & take) | (cur & ~take);
+// Branch-free over a whole row: the compiler turns it into vector code.
+void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint16_t* texels) {
+    if (s.obj_window) {
+        for (int x = first; x < end; ++x)
+            out.obj_window[x] = uint8_t(out.obj_window[x] | uint8_t(texels[x] != 0 && texels[x] != kOff));
+        return;
     }
-
-    // put for one whole tile row of a sprite that is not an OBJ window, in
-    // a form the compiler turns into vector code.
-    inline void put8(int x, const uint16_t* row) const {
-        uint32_t* p = pixel + x;
-        const int32_t prio = int32_t(priority), t = int32_t(tag);
-        for (int i = 0; i < 8; ++i) {
-            int32_t cur = int32_t(p[i]);
-            int32_t v = row[i];
-            int32_t chosen = -((cur >> 15) & 1);
-            int32_t opaque = -int32_t(v != 0);
-            int32_t smaller = -int32_t(prio < ((cur >> 16) & 3));
-            int32_t take = (chosen & smaller) | (~chosen & opaque);
-            int32_t color = (v & opaque) | (cur & 0xFFFF & ~opaque);
-            p[i] = uint32_t(((color | t) & take) | (cur & ~take));
-        }
+    const int32_t prio = int32_t(s.priority), tag = int32_t(uint32_t(s.priority) << 16 | uint32_t(s.semi) << 18);
+    uint32_t* p = out.pixel;
+    for (int x = first; x < end; ++x) {
+        int32_t cur = int32_t(p[x]);
+        int32_t v = texels[x];
+        int32_t inside = -int32_t(v != kOff);
+        int32_t chosen = -((cur >> 15) & 1);
+        int32_t opaque = -int32_t(v != 0) & inside;
+        int32_t smaller = -int32_t(prio < ((cur >> 16) & 3));
+        int32_t take = ((chosen & smaller) | (~chosen & opaque)) & inside;
+        int32_t color = (v & opaque) | (cur & 0xFFFF & ~opaque);
+        p[x] = uint32_t(((color | tag) & take) | (cur & ~take));
     }
-};
+}
 
 // A sprite without transform or mosaic: one tile row per run of up to
 // eight pixels.
-void draw_regular_sprite(const MachineCore& core, const LinePalette& palette, const Sprite& s, int line, int first,
-                         int end, bool one_dim, SpriteLine& out) {
-    const Merge merge(out, s);
+void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, bool one_dim,
+                         uint16_t* texels_out) {
     int dy = line - s.y;
     uint32_t ty = uint32_t(s.vflip ? s.h - 1 - dy : dy);
     uint32_t u = s.color256 ? 2 : 1;
@@ -231,20 +199,18 @@ void draw_regular_sprite(const MachineCore& core, const LinePalette& palette, co
         int run = std::min(int(8 - start), end - x);
         // Pixels of the tile row in screen order.
         uint16_t row[8];
+        uint16_t* dst = run == 8 ? texels_out + x : row;
         if (s.color256) {
             uint64_t texels;  // 8-aligned rows never straddle the end of VRAM
             std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
-            flip ? decode_row256<true>(palette.full, texels, row) : decode_row256<false>(palette.full, texels, row);
+            flip ? index_row256<true>(kOpaque | 0x100, texels, dst) : index_row256<false>(kOpaque | 0x100, texels, dst);
         } else {
             uint32_t texels;
             std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
-            const uint16_t* table = palette.sixteen + bank;
-            flip ? decode_row16<true>(table, texels, row) : decode_row16<false>(table, texels, row);
+            uint16_t base = uint16_t(kOpaque | 0x100 | bank);
+            flip ? index_row16<true>(base, texels, dst) : index_row16<false>(base, texels, dst);
         }
-        if (run == 8 && !merge.window)
-            merge.put8(x, row);
-        else
-            for (int i = 0; i < run; ++i) merge.put(x + i, row[start + uint32_t(i)]);
+        if (run != 8) std::memcpy(texels_out + x, row + start, sizeof(uint16_t) * uint32_t(run));
         x += run;
         dx += run;
     }
@@ -253,18 +219,19 @@ void draw_regular_sprite(const MachineCore& core, const LinePalette& palette, co
 // An affine sprite without mosaic: the texel position moves by (PA, PC)
 // per screen pixel.
 template <bool Color256, bool OneDim>
-void draw_affine_sprite(const MachineCore& core, const LinePalette& palette, const Sprite& s, int line, int first,
-                        int end, SpriteLine& out) {
-    const Merge merge(out, s);
+void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, uint16_t* texels) {
     const uint32_t u = Color256 ? 2 : 1;
     const uint32_t row_tiles = uint32_t(s.w / 8) * u;
-    const uint16_t* table = Color256 ? palette.full : palette.sixteen + s.bank;
+    const uint32_t base = kOpaque | 0x100 | (Color256 ? 0 : s.bank);
     const uint32_t w = uint32_t(s.w), h = uint32_t(s.h);
     int cx = first - s.x - s.bw / 2, cy = line - s.y - s.bh / 2;
     int32_t ax = s.pa * cx + s.pb * cy, ay = s.pc * cx + s.pd * cy;
     for (int x = first; x < end; ++x, ax += s.pa, ay += s.pc) {
         uint32_t tx = uint32_t((ax >> 8) + s.w / 2), ty = uint32_t((ay >> 8) + s.h / 2);
-        if (tx >= w || ty >= h) continue;
+        if (tx >= w || ty >= h) {
+            texels[x] = kOff;
+            continue;
+        }
         uint32_t tile = OneDim ? s.tile + (ty / 8) * row_tiles + (tx / 8) * u
                                : (s.tile & ~31u) + ((s.tile + (tx / 8) * u) & 31u) + (ty / 8) * 32;
         uint32_t index;
@@ -274,8 +241,32 @@ void draw_affine_sprite(const MachineCore& core, const LinePalette& palette, con
             uint32_t pair = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
             index = (pair >> ((tx & 1) * 4)) & 15;
         }
-        merge.put(x, table[index]);
+        texels[x] = uint16_t((base | index) & -uint32_t(index != 0));
     }
+}
+
+// The decoded sprites and per-line lists, rebuilt when OAM, the mode, the
+// tile mapping or the sprite mosaic width changed since the last line.
+const SpriteCache& sprite_lines(const MachineCore& core, uint16_t dispcnt) {
+    SpriteCache& c = core.render_cache.sprites;
+    uint16_t bits = dispcnt & 0x47;
+    uint8_t mosaic_width = uint8_t(sprite_mosaic(core).width);
+    if (c.valid && c.dispcnt_bits == bits && c.mosaic_width == mosaic_width &&
+        std::memcmp(c.oam, core.oam, kOamSize) == 0)
+        return c;
+    c.valid = 1;
+    c.dispcnt_bits = bits;
+    c.mosaic_width = mosaic_width;
+    std::memcpy(c.oam, core.oam, kOamSize);
+    std::memset(c.line_count, 0, sizeof c.line_count);
+    int mode = dispcnt & 7;
+    for (int i = 0; i < 128; ++i) {
+        Sprite& s = c.sprite[i];
+        if (!decode_sprite(core, i, dispcnt, mode, mosaic_width, s) || s.x >= kScreenWidth || s.end <= 0) continue;
+        int to = std::min(s.y + s.bh, kScreenHeight);
+        for (int line = std::max(s.y, 0); line < to; ++line) c.line_sprites[line][c.line_count[line]++] = uint8_t(i);
+    }
+    return c;
 }
 
 }  // namespace
@@ -302,46 +293,62 @@ LayerPixel sprite_pixel(const MachineCore& core, int index, int x, int line, uin
     if (index < 0 || index >= 128 || !decode_sprite(core, index, dispcnt, mode, m.width, s)) return p;
     int32_t v = sprite_sample(core, s, x, line, (dispcnt & 0x40) != 0, m);
     if (v == kOutside) return p;
-    return LayerPixel{uint16_t(v & 0x7FFF), kLayerSprite, s.priority, uint8_t(v != 0), s.semi};
+    uint16_t color = v ? palette_color(core, 2 * (uint32_t(v) & 0x1FF)) : 0;
+    return LayerPixel{color, kLayerSprite, s.priority, uint8_t(v != 0), s.semi};
 }
 
 namespace render {
 
 bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
-    int mode = dispcnt & 7;
+    const SpriteCache& cache = sprite_lines(core, dispcnt);
+    if (line < 0 || line >= kScreenHeight || cache.line_count[line] == 0) return false;
     bool one_dim = (dispcnt & 0x40) != 0;
     SpriteMosaic m = sprite_mosaic(core);
-    LinePalette palette;
-    bool any = false;
-    for (int i = 0; i < 128; ++i) {
-        Sprite s;
-        if (!may_touch_line(core, i, line) || !decode_sprite(core, i, dispcnt, mode, m.width, s) || !on_line(s, line))
-            continue;
-        if (!any) {
-            std::memset(&out, 0, sizeof out);
-            load_line_palette(core, 0x200, palette);
-            any = true;
-        }
+    const uint8_t* list = cache.line_sprites[line];
+    int lo = kScreenWidth, hi = 0;
+    for (int k = 0; k < cache.line_count[line]; ++k) {
+        const Sprite& s = cache.sprite[list[k]];
+        lo = std::min(lo, std::max(s.x, 0));
+        hi = std::max(hi, std::min(s.end, kScreenWidth));
+    }
+    out.first = lo;
+    out.end = hi;
+    std::memset(out.pixel + lo, 0, sizeof(uint32_t) * uint32_t(hi - lo));
+    std::memset(out.obj_window + lo, 0, uint32_t(hi - lo));
+    uint16_t texels[kScreenWidth];
+    for (int k = 0; k < cache.line_count[line]; ++k) {
+        const Sprite& s = cache.sprite[cache.line_sprites[line][k]];
         if (s.tiles_hidden) continue;
         int first = std::max(s.x, 0), end = std::min(s.end, kScreenWidth);
         if (s.mosaic) {
-            const Merge merge(out, s);
+            // A mosaic block shows one texel: sample it once.
+            int block = -1;
+            uint16_t v = kOff;
             for (int x = first; x < end; ++x) {
-                int32_t v = sprite_sample(core, s, x, line, one_dim, m);
-                if (v != kOutside) merge.put(x, uint32_t(v));
+                int snapped = x - x % m.width;
+                if (snapped != block) {
+                    int32_t t = sprite_sample(core, s, x, line, one_dim, m);
+                    v = t == kOutside ? kOff : uint16_t(t);
+                    block = snapped;
+                }
+                texels[x] = v;
             }
         } else if (s.affine) {
             if (s.color256)
-                one_dim ? draw_affine_sprite<true, true>(core, palette, s, line, first, end, out)
-                        : draw_affine_sprite<true, false>(core, palette, s, line, first, end, out);
+                one_dim ? draw_affine_sprite<true, true>(core, s, line, first, end, texels)
+                        : draw_affine_sprite<true, false>(core, s, line, first, end, texels);
             else
-                one_dim ? draw_affine_sprite<false, true>(core, palette, s, line, first, end, out)
-                        : draw_affine_sprite<false, false>(core, palette, s, line, first, end, out);
+                one_dim ? draw_affine_sprite<false, true>(core, s, line, first, end, texels)
+                        : draw_affine_sprite<false, false>(core, s, line, first, end, texels);
         } else {
-            draw_regular_sprite(core, palette, s, line, first, end, one_dim, out);
+            draw_regular_sprite(core, s, line, first, end, one_dim, texels);
         }
+        merge_row(out, s, first, end, texels);
     }
-    return any;
+    uint32_t semi = 0;
+    for (int x = lo; x < hi; ++x) semi |= out.pixel[x];
+    out.any_semi = uint8_t((semi >> 18) & 1);
+    return true;
 }
 
 }  // namespace render

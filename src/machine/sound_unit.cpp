@@ -41,7 +41,16 @@ int32_t clamp_level(int32_t side, int32_t bias, uint32_t res) {
     return std::clamp((v - bias) * 64, -32768, 32767);
 }
 
+void sync_psg(SoundUnit& u) {
+    if (u.psg_lag == 0) return;
+    psg_advance(u.psg, u.psg_lag);
+    u.psg_lag = 0;
+}
+
 void update_levels(SoundUnit& u) {
+    // Quiet channels mix the same at any position: they may stay behind
+    // until a sequencer tick falls due.
+    if (u.psg_lag >= u.psg.sequencer_countdown || !psg_quiet(u.psg)) sync_psg(u);
     int32_t bias = u.soundbias & 0x3FE;
     int32_t left = 0, right = 0;
     if (u.master_enable) {
@@ -141,9 +150,9 @@ void init_sound_unit(SoundUnit& unit, MachineCore& core, SampleSink sink, void* 
     core.set_io16(kRegSoundbias, 0x0200);
 }
 
-uint32_t cycles_to_sound_event(const SoundUnit& unit) {
-    return std::min({unit.level_countdown, unit.window_countdown, psg_cycles_to_event(unit.psg)});
-}
+// The tone and noise channels are no events of their own: they are brought
+// up to date whenever the unit steps.
+uint32_t cycles_to_sound_event(const SoundUnit& unit) { return std::min(unit.level_countdown, unit.window_countdown); }
 
 void advance_sound(SoundUnit& unit, uint32_t cycles) {
     while (cycles > 0) {
@@ -151,8 +160,7 @@ void advance_sound(SoundUnit& unit, uint32_t cycles) {
         if (step == 0) step = 1;
         unit.left_sum += int32_t(unit.left_level) * int32_t(step);
         unit.right_sum += int32_t(unit.right_level) * int32_t(step);
-        psg_advance(unit.psg, step);
-        unit.core->io[kRegSoundcntX] = status_byte(unit);
+        unit.psg_lag += step;
         unit.cycles += step;
         unit.level_countdown -= std::min(step, unit.level_countdown);
         unit.window_countdown -= std::min(step, unit.window_countdown);
@@ -176,8 +184,14 @@ void pop_fifo_sample(SoundUnit& unit, int timer) {
     if ((unit.soundcnt_h & 0x3000) && ((unit.soundcnt_h >> 14) & 1) == t) pop_one(unit, unit.fifo_b, 1);
 }
 
-uint8_t read_sound_register(const SoundUnit& unit, uint32_t offset) {
+void settle_sound(SoundUnit& unit) {
+    sync_psg(unit);
+    unit.core->io[kRegSoundcntX] = status_byte(unit);
+}
+
+uint8_t read_sound_register(SoundUnit& unit, uint32_t offset) {
     if (offset >= 0xA0) return 0;
+    sync_psg(unit);
     switch (offset) {
     case 0x82: return uint8_t(unit.soundcnt_h);
     case 0x83: return uint8_t(unit.soundcnt_h >> 8);
@@ -194,6 +208,7 @@ void write_sound_register(SoundUnit& unit, uint32_t offset, uint32_t value, int 
         write_fifo(offset < 0xA4 ? unit.fifo_a : unit.fifo_b, offset, value, width);
         return;
     }
+    sync_psg(unit);
     if (width == 4) {
         write_sound_register(unit, offset, value & 0xFFFF, 2);
         if (is_sound_register(offset + 2)) write_sound_register(unit, offset + 2, value >> 16, 2);

@@ -66,6 +66,9 @@ void psg_set_power(PsgState& state, bool on);
 void psg_advance(PsgState& state, uint32_t cycles);
 uint32_t psg_cycles_to_event(const PsgState& state);
 PsgMix psg_mix(const PsgState& state);
+// True when every channel outputs 0 whatever its waveform position; only a
+// sequencer tick or a register write can change that.
+bool psg_quiet(const PsgState& state);
 uint8_t psg_status(const PsgState& state);
 uint8_t psg_read(const PsgState& state, uint32_t offset);
 void psg_write(PsgState& state, uint32_t offset, uint8_t value);
@@ -85,6 +88,7 @@ struct SoundUnit {
     int32_t left_sum;
     int32_t right_sum;
     uint64_t cycles;
+    uint32_t psg_lag;  // cycles the tone channels are behind; brought up when read
     uint64_t pairs;
     SampleSink sink;
     void* user;
@@ -94,12 +98,14 @@ void init_sound_unit(SoundUnit& unit, MachineCore& core, SampleSink sink, void* 
 void advance_sound(SoundUnit& unit, uint32_t cycles);
 uint32_t cycles_to_sound_event(const SoundUnit& unit);
 void pop_fifo_sample(SoundUnit& unit, int timer);
+// Brings the tone channels and the status mirror in I/O up to date.
+void settle_sound(SoundUnit& unit);
 
 constexpr bool is_sound_register(uint32_t offset) {
     return (offset >= 0x60 && offset <= 0x85) || offset == 0x88 || offset == 0x89 ||
            (offset >= 0x90 && offset <= 0xA7);
 }
-uint8_t read_sound_register(const SoundUnit& unit, uint32_t offset);
+uint8_t read_sound_register(SoundUnit& unit, uint32_t offset);
 void write_sound_register(SoundUnit& unit, uint32_t offset, uint32_t value, int width);
 
 }  // namespace pn

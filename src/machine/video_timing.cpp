@@ -10,7 +10,7 @@ namespace pn {
 
 namespace {
 
-constexpr uint32_t kPrescale[4] = {1, 64, 256, 1024};
+constexpr uint32_t kPrescaleShift[4] = {0, 6, 8, 10};
 constexpr uint16_t kIfVblank = 1, kIfHblank = 2, kIfVcount = 4;
 
 void raise(MachineCore& core, uint16_t bits) { core.set_io16(kRegIf, uint16_t(core.io16(kRegIf) | bits)); }
@@ -52,8 +52,8 @@ uint32_t cycles_to_timer_overflow(const TimerUnit& unit) {
     uint64_t best = 0xFFFFFFFFu;
     for (int n = 0; n < 4; ++n) {
         if (!counts_by_clock(unit, n)) continue;
-        uint64_t p = kPrescale[unit.timer[n].control & 3];
-        uint64_t d = (0x10000u - unit.timer[n].counter) * p - (unit.cycles & (p - 1));
+        uint32_t shift = kPrescaleShift[unit.timer[n].control & 3];
+        uint64_t d = (uint64_t(0x10000u - unit.timer[n].counter) << shift) - (unit.cycles & ((1u << shift) - 1));
         if (d < best) best = d;
     }
     return best == 0 ? 1 : uint32_t(best);
@@ -67,8 +67,8 @@ void advance_timers(TimerUnit& unit, uint32_t cycles) {
         bool overflowed[4] = {};
         for (int n = 0; n < 4; ++n) {
             if (!counts_by_clock(unit, n)) continue;
-            uint64_t p = kPrescale[unit.timer[n].control & 3];
-            uint32_t sum = unit.timer[n].counter + uint32_t(unit.cycles / p - old / p);
+            uint32_t shift = kPrescaleShift[unit.timer[n].control & 3];
+            uint32_t sum = unit.timer[n].counter + uint32_t((unit.cycles >> shift) - (old >> shift));
             overflowed[n] = sum >= 0x10000;
             unit.timer[n].counter = uint16_t(sum);
         }
@@ -165,6 +165,7 @@ void advance_video(VideoTimingUnit& unit, MachineCore& core, uint32_t cycles) {
         if ((core.io[kRegIme] & 1) && (core.io16(kRegIe) & core.io16(kRegIf)) && unit.handler)
             unit.handler(unit.user, uint16_t(core.io16(kRegIe) & core.io16(kRegIf)));
     }
+    if (core.sound_unit) settle_sound(*core.sound_unit);
 }
 
 }  // namespace pn
