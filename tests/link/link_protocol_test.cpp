@@ -288,6 +288,20 @@ TEST_F(LinkProtocol, StaleAcceptAndConfirmAreIgnored) {
     EXPECT_FALSE(link.peer_accepted);
 }
 
+// Id 0 never names an offer: with no peer offer live, frames naming offer 0
+// are as stale as any other.
+TEST_F(LinkProtocol, AcceptAndConfirmOfOfferZeroAreIgnored) {
+    live_offers();
+    const uint32_t own = link.own_offer_id;
+    deliver(link, frame_of(kLinkWithdraw, 7), record);
+    ASSERT_EQ(link.peer_offer_id, 0u);
+    deliver(link, frame_of(kLinkAccept, 0, own), record);
+    deliver(link, frame_of(kLinkConfirm, 0, own), record);
+    EXPECT_EQ(link.state, kLinkConnected);
+    EXPECT_FALSE(link.peer_accepted);
+    EXPECT_FALSE(link.peer_confirmed);
+}
+
 TEST_F(LinkProtocol, ConfirmBeforeTheOwnAcceptIsInvalidData) {
     live_offers();
     deliver(link, frame_of(kLinkAccept, 7, link.own_offer_id), record);
@@ -338,6 +352,22 @@ TEST_F(LinkProtocol, StoppingTheOfferWithdrawsItOnce) {
     post(record, sample_offer(1));
     sync_link_offers(link, record);
     send_front(link, record);
+    record.offering = 0;
+    sync_link_offers(link, record);
+    sync_link_offers(link, record);
+    const std::vector<LinkFrame> frames = queued(link);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type(), kLinkWithdraw);
+    EXPECT_EQ(frames[0].offer_id(), 1u);
+}
+
+// An offer the game took back before the link ran never reaches the peer;
+// only the withdraw of the one before it goes out.
+TEST_F(LinkProtocol, OfferPostedAndStoppedBetweenTwoUpdatesIsNeverSent) {
+    post(record, sample_offer(1));
+    sync_link_offers(link, record);
+    send_front(link, record);
+    post(record, sample_offer(6));
     record.offering = 0;
     sync_link_offers(link, record);
     sync_link_offers(link, record);
