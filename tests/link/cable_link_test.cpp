@@ -229,16 +229,15 @@ TEST(CableLink, ConnectThatIsNeverAnsweredTimesOutTenSecondsAfterTheJoin) {
 
 TEST(CableLink, SystemRefusingSocketsFailsWithItsText) {
     const char* kCreateText = "Could not create the connection.";
+    RawPeer listener = RawPeer::listen_any();
+    ASSERT_TRUE(listener.valid());
     struct Case {
         const char* name;
         std::function<void(CableLinkOwner&)> start;  // runs with no descriptor left
-        const char* text;
     };
-    RawPeer listener = RawPeer::listen_any();
-    ASSERT_TRUE(listener.valid());
     const Case cases[] = {
-        {"host", [](CableLinkOwner& link) { host_link(link, 0, true); }, kCreateText},
-        {"join", [](CableLinkOwner& link) { join_link(link, "127.0.0.1", kCableLinkPort); }, kCreateText},
+        {"host", [](CableLinkOwner& link) { host_link(link, 0, true); }},
+        {"join", [&](CableLinkOwner& link) { join_link(link, "127.0.0.1", listener.port()); }},
     };
     for (const Case& c : cases) {
         CableLinkOwner link = make_cable_link();
@@ -248,7 +247,7 @@ TEST(CableLink, SystemRefusingSocketsFailsWithItsText) {
             c.start(link);
         }
         EXPECT_EQ(link_state(link), kLinkFailed) << c.name;
-        EXPECT_EQ(link_error_text(link), c.text) << c.name;
+        EXPECT_EQ(link_error_text(link), kCreateText) << c.name;
     }
 
     // The peer is there but cannot be taken.
@@ -261,7 +260,7 @@ TEST(CableLink, SystemRefusingSocketsFailsWithItsText) {
     EXPECT_EQ(link_state(host.link), kLinkFailed);
     EXPECT_EQ(link_error_text(host.link), kCreateText);
 
-    // The poll of a pending connect fails.
+    // The poll that asks whether the connect is done fails.
     CableLinkOwner joining = make_cable_link();
     LinkRecord record{};
     join_link(joining, "127.0.0.1", listener.port());
