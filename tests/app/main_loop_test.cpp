@@ -11,6 +11,7 @@
 #include "machine/frame.h"
 #include "support/bootable_rom.h"
 #include "support/guest_builder.h"
+#include "support/link_peer.h"
 
 namespace pn {
 namespace {
@@ -180,6 +181,25 @@ TEST_F(FrameRunner, TheLoopDrawsTheBrowserAndAppliesDialogResults) {
     EXPECT_EQ(a.status.status_is_error, 1);
     EXPECT_EQ(a.status.status_text, "Expected a 32768-byte .sav file, not an emulator state.");
     EXPECT_FALSE(dialog_busy(*a.dialog));
+    shutdown_imgui();
+}
+
+// While no game advances, the loop itself keeps the Cable Link going, so a
+// connection made from the launcher is taken and answered.
+TEST_F(FrameRunner, TheLoopRunsTheLinkWhileNoGameAdvances) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    LoopState loop;
+    host_link(a.game_session.link, 0, true);
+    test::RawPeer peer = test::RawPeer::connect_to(link_port(a.game_session.link));
+    ASSERT_TRUE(peer.valid());
+    LinkFrame hello{};
+    int iterations = 0;
+    EXPECT_TRUE(peer.receive_frame(hello, [&] {
+        if (iterations++ < 3) run_loop_iteration(a, window, renderer, loop);
+    }));
+    EXPECT_EQ(hello.type(), kLinkHello);
+    EXPECT_EQ(link_state(a.game_session.link), kLinkConnecting);
     shutdown_imgui();
 }
 
