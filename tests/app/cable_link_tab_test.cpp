@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "headless_ui.h"
 #include "support/guest_builder.h"
+#include "support/link_peer.h"
 #include "support/temp_folder.h"
 
 namespace pn {
@@ -89,6 +90,29 @@ TEST_F(CableLinkTab, ListeningShowsTheAddressUntilDisconnected) {
     EXPECT_TRUE(v.can_disconnect);
     disconnect_link(*app);
     EXPECT_TRUE(view().address_line.empty());
+}
+
+TEST_F(CableLinkTab, ConnectingAndConnectedAreShownWithTheControlsLocked) {
+    running_machine();
+    CableLinkOwner& link = app->game_session.link;
+    const auto step = [&] { update_link(link, app->game_session.link_record); };
+    host_link(link, 0, true);
+    test::RawPeer peer = test::RawPeer::connect_to(link_port(link));
+    ASSERT_TRUE(peer.valid());
+    LinkFrame hello{};
+    ASSERT_TRUE(peer.receive_frame(hello, step));
+    ASSERT_EQ(link_state(link), kLinkConnecting);
+    CableLinkTabView v = view();
+    EXPECT_EQ(v.state_line, "Connexion en cours...");
+    EXPECT_FALSE(v.controls_enabled);
+    EXPECT_TRUE(v.can_disconnect);
+
+    ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkHello)));
+    ASSERT_TRUE(test::pump_until(step, [&] { return link_state(link) == kLinkConnected; }));
+    v = view();
+    EXPECT_EQ(v.state_line, "Connecté");
+    EXPECT_FALSE(v.controls_enabled);
+    EXPECT_TRUE(v.can_disconnect);
 }
 
 TEST_F(CableLinkTab, DrawsHeadlessWithoutTouchingTheLink) {

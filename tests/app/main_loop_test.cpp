@@ -431,6 +431,25 @@ TEST_F(FrameRunner, TheLauncherFollowsTheActiveGamepadAndOpensNoHandleOfItsOwn) 
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
 }
 
+// While no game advances, the loop itself keeps the Cable Link going, so a
+// connection made from the launcher is taken and answered.
+TEST_F(FrameRunner, TheLoopRunsTheLinkWhileNoGameAdvances) {
+    AppState& a = make_app();
+    setup_imgui(window, renderer);
+    LoopState loop;
+    host_link(a.game_session.link, 0, true);
+    test::RawPeer peer = test::RawPeer::connect_to(link_port(a.game_session.link));
+    ASSERT_TRUE(peer.valid());
+    LinkFrame hello{};
+    int iterations = 0;
+    EXPECT_TRUE(peer.receive_frame(hello, [&] {
+        if (iterations++ < 3) run_loop_iteration(a, window, renderer, loop);
+    }));
+    EXPECT_EQ(hello.type(), kLinkHello);
+    EXPECT_EQ(link_state(a.game_session.link), kLinkConnecting);
+    shutdown_imgui();
+}
+
 TEST_F(FrameRunner, TheStateOwnsTheAudioDevice) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     AppState& a = make_app();

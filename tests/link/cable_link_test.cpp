@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/cable_link.h"
 #include "link/cable_link_state.h"
@@ -23,6 +28,8 @@ using test::nothing_offered;
 using test::pump_until;
 using test::RawPeer;
 using test::sample_offer;
+using test::frame_of;
+using HostWithRawPeer = test::HostedLinkWithRawPeer;
 
 constexpr const char* kConnectText = "Could not connect. Check the IP and the private-network firewall permission.";
 constexpr const char* kTimedOutText = "Connection timed out.";
@@ -37,6 +44,30 @@ void post(LinkRecord& record, const TradeOffer& offer) {
     record.offering = 1;
     record.own_offer = offer;
 }
+
+// Lowers the limit of open descriptors while it exists: to the lowest free
+// one, so that no new socket can be opened, or to 0, which makes even a poll
+// of one socket fail.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(bool none_at_all) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = none_at_all ? 0 : rlim_t(lowest_free());
+        lowered_ = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool lowered() const { return lowered_; }
+
+private:
+    static int lowest_free() {
+        const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(probe);
+        return probe;
+    }
+    rlimit saved_{};
+    bool lowered_ = false;
+};
 
 // A hosting and a joining link on 127.0.0.1, both on one hand-moved clock.
 struct LinkedPair {
@@ -167,6 +198,79 @@ TEST(CableLink, JoinWhereNobodyListensFails) {
     join_link(link, "127.0.0.1", closed.port());
     ASSERT_TRUE(pump_until([&] { update_link(link, record); }, [&] { return link_state(link) == kLinkFailed; }));
     EXPECT_EQ(link_error_text(link), kConnectText);
+
+    // A TCP connect to the broadcast address is refused at once, with
+    // nothing sent.
+    join_link(link, "255.255.255.255", kCableLinkPort);
+    EXPECT_EQ(link_state(link), kLinkFailed);
+    EXPECT_EQ(link_error_text(link), kConnectText);
+}
+
+// The peer's host never answers: the link gives up 10 s after the join.
+TEST(CableLink, ConnectThatIsNeverAnsweredTimesOutTenSecondsAfterTheJoin) {
+    RawPeer listener = RawPeer::listen_any(0);
+    RawPeer filler = RawPeer::connect_to(listener.port());
+    ASSERT_TRUE(filler.valid());
+    ManualClock clock;
+    CableLinkOwner link = make_cable_link();
+    set_link_clock(link, clock.function());
+    LinkRecord record{};
+    join_link(link, "127.0.0.1", listener.port());
+    update_link(link, record);
+    clock.advance_ns(10'000'000'000);
+    update_link(link, record);
+    ASSERT_EQ(link->last_receive_ns, 0) << "the connect was answered";
+    EXPECT_EQ(link_state(link), kLinkConnecting);
+    clock.advance_ns(1);
+    update_link(link, record);
+    EXPECT_EQ(link_state(link), kLinkFailed);
+    EXPECT_EQ(link_error_text(link), kTimedOutText);
+}
+
+TEST(CableLink, SystemRefusingSocketsFailsWithItsText) {
+    const char* kCreateText = "Could not create the connection.";
+    RawPeer listener = RawPeer::listen_any();
+    ASSERT_TRUE(listener.valid());
+    struct Case {
+        const char* name;
+        std::function<void(CableLinkOwner&)> start;  // runs with no descriptor left
+    };
+    const Case cases[] = {
+        {"host", [](CableLinkOwner& link) { host_link(link, 0, true); }},
+        {"join", [&](CableLinkOwner& link) { join_link(link, "127.0.0.1", listener.port()); }},
+    };
+    for (const Case& c : cases) {
+        CableLinkOwner link = make_cable_link();
+        {
+            DescriptorLimit limit(false);
+            ASSERT_TRUE(limit.lowered());
+            c.start(link);
+        }
+        EXPECT_EQ(link_state(link), kLinkFailed) << c.name;
+        EXPECT_EQ(link_error_text(link), kCreateText) << c.name;
+    }
+
+    // The peer is there but cannot be taken.
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.connect_peer());
+    {
+        DescriptorLimit limit(false);
+        host.step()();
+    }
+    EXPECT_EQ(link_state(host.link), kLinkFailed);
+    EXPECT_EQ(link_error_text(host.link), kCreateText);
+
+    // The poll that asks whether the connect is done fails.
+    CableLinkOwner joining = make_cable_link();
+    LinkRecord record{};
+    join_link(joining, "127.0.0.1", listener.port());
+    ASSERT_EQ(link_state(joining), kLinkConnecting);
+    {
+        DescriptorLimit limit(true);
+        update_link(joining, record);
+    }
+    EXPECT_EQ(link_state(joining), kLinkFailed);
+    EXPECT_EQ(link_error_text(joining), kLostText);
 }
 
 TEST(CableLink, HostingAPortThatIsTakenFails) {
@@ -199,8 +303,6 @@ TEST(CableLink, AfterAFailureHostAndJoinWorkAtOnce) {
     EXPECT_EQ(link_address_text(pair.host), "");
     ASSERT_TRUE(pair.connect());
 }
-
-using HostWithRawPeer = test::HostedLinkWithRawPeer;
 
 // The real port, so that the ends of earlier connections on it are really
 // there when the next host binds it. No other test hosts on it.
@@ -309,8 +411,13 @@ TEST(CableLink, KeepAlivesEveryTwoSecondsHoldAnIdleConnection) {
     HostWithRawPeer host;
     ASSERT_TRUE(host.open());
     EXPECT_TRUE(host.peer.drain(host.step(), 3).empty());  // nothing while the line is fresh
+    host.clock.advance_ns(2'000'000'000);
+    EXPECT_TRUE(host.peer.drain(host.step(), 3).empty());  // not more than 2 s yet
 
     LinkFrame frame{};
+    host.clock.advance_ns(1);
+    ASSERT_TRUE(host.peer.receive_frame(frame, host.step()));
+    EXPECT_EQ(frame.type(), kLinkKeepAlive);
     for (int i = 0; i < 10; ++i) {  // 21 s in all, the peer answering each time
         host.clock.advance_ns(2'100'000'000);
         ASSERT_TRUE(host.peer.receive_frame(frame, host.step())) << i;
@@ -336,6 +443,104 @@ TEST(CableLink, KeepAliveOnlyWhenNothingWaitsToGoOut) {
         blocked_updates += host.link->queue_count == 1 ? 1 : 0;
     }
     EXPECT_EQ(blocked_updates, 40);  // the line really was full
+}
+
+// A peer that sends faster than the link reads cannot hold up a frame of
+// the game: one update reads 32 frames at most.
+TEST(CableLink, OneUpdateReadsAtMostThirtyTwoFrames) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open());
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 33; ++i) {
+        const LinkFrame frame = frame_of(i < 32 ? kLinkKeepAlive : kLinkHello);  // the 33rd fails the link
+        bytes.insert(bytes.end(), frame.bytes.begin(), frame.bytes.end());
+    }
+    ASSERT_TRUE(host.peer.send_bytes(bytes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let it all arrive
+    host.step()();
+    EXPECT_EQ(link_state(host.link), kLinkConnected);
+    ASSERT_TRUE(pump_until(host.step(), [&] { return link_state(host.link) == kLinkFailed; }));
+    EXPECT_EQ(link_error_text(host.link), kLinkInvalidDataText);
+}
+
+// Within one update the link takes in what arrived before the game's offer
+// step and sends what that step queued, so a frame of the game sees the
+// peer's latest and its own post goes out in the same frame.
+TEST(CableLink, OneUpdateTakesInThePeersOfferAndSendsTheOwn) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open());
+    const TradeOffer peer_offer = sample_offer(6, 2);
+    ASSERT_TRUE(host.peer.send_frame(frame_of(kLinkOffer, 3, 0, &peer_offer)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    post(host.record, sample_offer(1));
+    host.step()();
+    EXPECT_EQ(host.record.peer_offer_present, 1);
+    EXPECT_EQ(std::memcmp(&host.record.peer_offer, &peer_offer, sizeof peer_offer), 0);
+    LinkFrame sent{};
+    ASSERT_TRUE(host.peer.receive_frame(sent, [] {}));
+    EXPECT_EQ(sent.type(), kLinkOffer);
+}
+
+// Until the peer's hello is in, the link sends nothing but its own hello and
+// the game sees it as down.
+TEST(CableLink, BeforeThePeersHelloOnlyTheHelloGoesOut) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.connect_peer());
+    post(host.record, sample_offer(1));
+    LinkFrame hello{};
+    ASSERT_TRUE(host.peer.receive_frame(hello, host.step()));
+    EXPECT_EQ(hello.type(), kLinkHello);
+    EXPECT_TRUE(host.peer.drain(host.step(), 5).empty());
+    EXPECT_EQ(link_state(host.link), kLinkConnecting);
+    EXPECT_EQ(host.record.connected, 0);
+    EXPECT_EQ(host.record.cancelled, 1);
+}
+
+// A frame the full line took only in part goes on from where it stopped: the
+// peer reads every frame whole and in order.
+TEST(CableLink, FramesCutByAFullLineArriveWholeAndInOrder) {
+    HostWithRawPeer host;
+    ASSERT_TRUE(host.open(0, 1));
+    const int send_buffer = 16384;  // with the peer's small window, sends now and then stop mid-frame
+    ::setsockopt(host.link->connection_socket, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+    std::vector<uint8_t> stream;
+    uint32_t posts = 0;
+    bool cut = false;
+    for (int i = 0; i < 4000 && !(cut && posts >= 300); ++i) {
+        if (host.link->queue_count == 0) {
+            post(host.record, sample_offer(uint8_t(posts % 10), uint8_t(posts)));
+            ++posts;
+        }
+        host.step()();
+        ASSERT_EQ(link_state(host.link), kLinkConnected) << link_error_text(host.link);
+        cut = cut || host.link->sent_count != 0;
+        if (i % 4 == 3) {  // a slow reader: the window opens by a little at a time
+            const std::vector<uint8_t> arrived = host.peer.read_available(300);
+            stream.insert(stream.end(), arrived.begin(), arrived.end());
+        }
+    }
+    ASSERT_TRUE(cut) << "no frame was ever cut";
+    ASSERT_TRUE(pump_until([&] {
+        host.step()();
+        const std::vector<uint8_t> arrived = host.peer.read_available();
+        stream.insert(stream.end(), arrived.begin(), arrived.end());
+    }, [&] { return stream.size() == (2 * posts - 1) * kLinkFrameSize; }));
+
+    size_t at = 0;
+    const auto next = [&] {
+        LinkFrame frame{};
+        std::memcpy(frame.bytes.data(), stream.data() + at, kLinkFrameSize);
+        at += kLinkFrameSize;
+        return frame;
+    };
+    for (uint32_t id = 1; id <= posts; ++id) {
+        if (id > 1) {
+            const LinkFrame withdraw = next();
+            ASSERT_EQ(withdraw.bytes, frame_of(kLinkWithdraw, id - 1).bytes) << id;
+        }
+        const TradeOffer offer = sample_offer(uint8_t((id - 1) % 10), uint8_t(id - 1));
+        ASSERT_EQ(next().bytes, frame_of(kLinkOffer, id, 0, &offer).bytes) << id;
+    }
 }
 
 // One peer only: once a peer is taken, nobody else can connect.

@@ -288,6 +288,20 @@ TEST_F(LinkProtocol, StaleAcceptAndConfirmAreIgnored) {
     EXPECT_FALSE(link.peer_accepted);
 }
 
+// Id 0 never names an offer: with no peer offer live, frames naming offer 0
+// are as stale as any other.
+TEST_F(LinkProtocol, AcceptAndConfirmOfOfferZeroAreIgnored) {
+    live_offers();
+    const uint32_t own = link.own_offer_id;
+    deliver(link, frame_of(kLinkWithdraw, 7), record);
+    ASSERT_EQ(link.peer_offer_id, 0u);
+    deliver(link, frame_of(kLinkAccept, 0, own), record);
+    deliver(link, frame_of(kLinkConfirm, 0, own), record);
+    EXPECT_EQ(link.state, kLinkConnected);
+    EXPECT_FALSE(link.peer_accepted);
+    EXPECT_FALSE(link.peer_confirmed);
+}
+
 TEST_F(LinkProtocol, ConfirmBeforeTheOwnAcceptIsInvalidData) {
     live_offers();
     deliver(link, frame_of(kLinkAccept, 7, link.own_offer_id), record);
@@ -338,6 +352,22 @@ TEST_F(LinkProtocol, StoppingTheOfferWithdrawsItOnce) {
     post(record, sample_offer(1));
     sync_link_offers(link, record);
     send_front(link, record);
+    record.offering = 0;
+    sync_link_offers(link, record);
+    sync_link_offers(link, record);
+    const std::vector<LinkFrame> frames = queued(link);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type(), kLinkWithdraw);
+    EXPECT_EQ(frames[0].offer_id(), 1u);
+}
+
+// An offer the game took back before the link ran never reaches the peer;
+// only the withdraw of the one before it goes out.
+TEST_F(LinkProtocol, OfferPostedAndStoppedBetweenTwoUpdatesIsNeverSent) {
+    post(record, sample_offer(1));
+    sync_link_offers(link, record);
+    send_front(link, record);
+    post(record, sample_offer(6));
     record.offering = 0;
     sync_link_offers(link, record);
     sync_link_offers(link, record);
@@ -475,6 +505,21 @@ TEST_F(LinkProtocol, FinishedTradeAcceptsNothingMoreAndKeepsItsOffer) {
     EXPECT_FALSE(has_agreement_frame(link));
 }
 
+// Done means this side's confirm has gone out: a link lost while it still
+// waits in the queue leaves the peer undone, so this side must not be done.
+TEST_F(LinkProtocol, DoneOnlyOnceTheOwnConfirmHasGoneOut) {
+    live_offers();
+    record.local_accepted = 1;
+    deliver(link, frame_of(kLinkAccept, 7, link.own_offer_id), record);
+    sync_link_offers(link, record);
+    ASSERT_EQ(send_front(link, record).type(), kLinkAccept);
+    deliver(link, frame_of(kLinkConfirm, 7, link.own_offer_id), record);
+    sync_link_offers(link, record);
+    EXPECT_EQ(record.trade_done, 0);
+    ASSERT_EQ(send_front(link, record).type(), kLinkConfirm);
+    EXPECT_EQ(record.trade_done, 1);
+}
+
 TEST_F(LinkProtocol, ThirtyThirdQueuedFrameFailsTheLink) {
     for (uint32_t i = 0; i < kLinkSendQueueCapacity; ++i) {
         queue_link_frame(link, kLinkKeepAlive, 0, 0, nullptr);
@@ -527,9 +572,13 @@ TEST(LinkTrade, BothSidesFinishOnlyAfterAcceptAndConfirm) {
     LinkPair pair;
     const TradeOffer offer_a = sample_offer(1, 3);
     const TradeOffer offer_b = nothing_offered();
-    post(pair.record_a, offer_a);
+    post(pair.record_a, sample_offer(2));
+    pair.rounds(1);
+    post(pair.record_a, offer_a);  // A's offer is its second: the two sides' ids differ
+    pair.rounds(1);
     post(pair.record_b, offer_b);
     pair.rounds(2);
+    ASSERT_NE(pair.a.own_offer_id, pair.b.own_offer_id);
     ASSERT_EQ(pair.record_a.peer_offer_present, 1);
     ASSERT_EQ(pair.record_b.peer_offer_present, 1);
     EXPECT_EQ(std::memcmp(&pair.record_a.peer_offer, &offer_b, sizeof offer_b), 0);

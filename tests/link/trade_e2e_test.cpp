@@ -208,6 +208,8 @@ protected:
         ASSERT_TRUE(test::pump_until([&] { side.menu_frame(); }, [&] { return side.record.local_accepted == 1; }));
         LinkFrame frame{};
         ASSERT_TRUE(receive(frame, kLinkAccept));
+        ASSERT_EQ(frame.offer_id(), own_id);
+        ASSERT_EQ(frame.peer_offer_id(), 40u);
         ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkAccept, 40, own_id)));
         ASSERT_TRUE(receive(frame, kLinkConfirm));
         ASSERT_EQ(frame.offer_id(), own_id);

@@ -93,14 +93,18 @@ TEST_F(TradeRoutines, PostOffersTheCurrentRecordAndClearsTheTrade) {
     EXPECT_FALSE(read_flag(*core, 645));
 }
 
+// Any non-zero state, also that of a finished or answered trade.
 TEST_F(TradeRoutines, PostWithATradeStateOffersNothing) {
-    put_valid_current_record();
-    test::GuestWriter(*core).put8(kTradeState, 1);
-    ASSERT_EQ(call(kPost), kDone);
-    EXPECT_EQ(record.own_offer.song_index, kNoSongOffered);
-    for (uint8_t b : record.own_offer.record) ASSERT_EQ(b, 0);
-    EXPECT_EQ(record.cancelled, 0);
-    EXPECT_EQ(byte(kTradeState), 0);
+    for (uint8_t state : {1, 3, 4, 0xFF}) {
+        SCOPED_TRACE(int(state));
+        put_valid_current_record();
+        test::GuestWriter(*core).put8(kTradeState, state);
+        ASSERT_EQ(call(kPost), kDone);
+        EXPECT_EQ(record.own_offer.song_index, kNoSongOffered);
+        for (uint8_t b : record.own_offer.record) ASSERT_EQ(b, 0);
+        EXPECT_EQ(record.cancelled, 0);
+        EXPECT_EQ(byte(kTradeState), 0);
+    }
 }
 
 TEST_F(TradeRoutines, InvalidOwnRecordCancelsAtOnce) {
@@ -163,6 +167,15 @@ TEST_F(TradeRoutines, PollFinishesWithCancelledWhenTheTradeCannotGoOn) {
             EXPECT_EQ(record.offering, 0);
             EXPECT_EQ(record.cancelled, c.cancelled || c.b_pressed ? 1 : 0);
         }
+        // Later polls keep the result, also without a record or with one
+        // that holds none.
+        core->link_record = nullptr;
+        ASSERT_EQ(call(kPoll), kDone);
+        record = LinkRecord{};
+        core->link_record = &record;
+        ASSERT_EQ(call(kPoll), kDone);
+        EXPECT_EQ(byte(kTradeState), 3);
+        EXPECT_EQ(byte(kResult), 2);
     }
 }
 
@@ -190,7 +203,9 @@ TEST_F(TradeRoutines, PollWaitsThenSeesThePeerOfferThenCountsAcceptance) {
 TEST_F(TradeRoutines, PeerAcceptanceMarksTheLocalSideAsAccepting) {
     peer_offers(test::sample_offer(2));
     record.peer_accepted = 1;
-    test::GuestWriter(*core).put8(kTradeState, 4);
+    ASSERT_EQ(call(kPoll), kDone);  // the poll that sees the offer does nothing more
+    EXPECT_EQ(byte(kTradeState), 4);
+    EXPECT_EQ(byte(kAcceptance), 0);
     ASSERT_EQ(call(kPoll), kDone);
     EXPECT_EQ(record.local_accepted, 0);  // takes effect from the next poll
     EXPECT_EQ(byte(kAcceptance), 1);
@@ -214,6 +229,7 @@ struct Settlement {
     bool peer_valid;
     uint8_t result;
     bool received;
+    bool link_up = true;
 };
 
 TEST_F(TradeRoutines, SettlementAppliesThePeerRecord) {
@@ -223,6 +239,8 @@ TEST_F(TradeRoutines, SettlementAppliesThePeerRecord) {
         {"only this side offers", 4, kNoSongOffered, true, 1, false},
         {"both offer nothing", kNoSongOffered, kNoSongOffered, true, 3, false},
         {"peer offer invalid", 4, 7, false, 4, false},
+        // The peer has applied the trade: so does this side.
+        {"link gone once the trade was done", 4, 7, true, 1, true, false},
     };
     for (const Settlement& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +254,7 @@ TEST_F(TradeRoutines, SettlementAppliesThePeerRecord) {
         TradeOffer peer = c.peer_song == kNoSongOffered ? test::nothing_offered() : test::sample_offer(c.peer_song, 9);
         if (!c.peer_valid) peer.record[0] = 0;
         peer_offers(peer);
+        record.connected = c.link_up;
         record.trade_done = 1;
         record.local_accepted = 1;
         test::GuestWriter(*core).put8(kTradeState, 4);
@@ -283,14 +302,18 @@ TEST_F(TradeRoutines, StoreBaseOutsideEwramFailsBeforeAnythingIsWritten) {
         EXPECT_EQ(byte(kTradeState), 4);
         EXPECT_FALSE(read_flag(*core, 645));
     }
-    SetUp();
-    write_pointer_register(*core, 0, 0x203D480);  // the highest base that fits
-    peer_offers(test::sample_offer(9, 9));
-    record.trade_done = 1;
-    record.local_accepted = 1;
-    test::GuestWriter(*core).put8(kTradeState, 4);
-    EXPECT_EQ(call(kPoll), kDone);
-    EXPECT_EQ(byte(0x203D480 + 11020 + 9), 1);
+    for (uint32_t base : {0x2000000u, 0x203D480u}) {  // the lowest and the highest base that fit
+        SCOPED_TRACE(base);
+        SetUp();
+        record = LinkRecord{};
+        write_pointer_register(*core, 0, base);
+        peer_offers(test::sample_offer(9, 9));
+        record.trade_done = 1;
+        record.local_accepted = 1;
+        test::GuestWriter(*core).put8(kTradeState, 4);
+        EXPECT_EQ(call(kPoll), kDone);
+        EXPECT_EQ(byte(base + 11020 + 9), 1);
+    }
 }
 
 TEST_F(TradeRoutines, OddAddressesUnknownAddressesAndBadAccess) {

@@ -4,13 +4,17 @@
 // drive their links as the host does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "engine/game_variables.h"
 #include "link/cable_link.h"
 #include "session/game_session.h"
 #include "support/bootable_rom.h"
+#include "support/link_peer.h"
 #include "support/script_writer.h"
 #include "support/temp_folder.h"
 
@@ -129,6 +133,56 @@ TEST_F(TradeSessions, APeerThatDropsMidTradeLeavesBothRecords) {
     EXPECT_EQ(a.session.machine->read8(kResult), 2);  // cancelled
     EXPECT_EQ(a.record(), from_a);
     EXPECT_EQ(a.session.machine->read8(kStore + 11020 + 2), 0);
+}
+
+// One session against a raw peer: what the link does around each frame.
+class SessionAgainstRawPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rom = trading_rom();
+        side.start(rom, 1, 10);
+        host_link(side.session.link, 0, true);
+        peer = test::RawPeer::connect_to(link_port(side.session.link));
+        ASSERT_TRUE(peer.valid());
+        const auto idle = [&] { update_link(side.session.link, side.session.link_record); };
+        LinkFrame hello{};
+        ASSERT_TRUE(peer.receive_frame(hello, idle));
+        ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkHello)));
+        ASSERT_TRUE(test::pump_until(idle, [&] { return link_state(side.session.link) == kLinkConnected; }));
+    }
+    test::RomBuilder rom;
+    Side side;
+    test::RawPeer peer;
+};
+
+// The link runs before and after every frame: the frame's post is on the
+// line when the frame returns, and an offer that arrived before a frame is
+// seen by that frame's poll.
+TEST_F(SessionAgainstRawPeer, EachFrameSendsWhatItPostedAndSeesWhatArrivedBeforeIt) {
+    ASSERT_TRUE(side.frame());  // posts
+    LinkFrame own{};
+    ASSERT_TRUE(peer.receive_frame(own, [] {}));
+    EXPECT_EQ(own.type(), kLinkOffer);
+    EXPECT_EQ(own.bytes[16], 1);
+
+    const TradeOffer offer = test::sample_offer(6, 2);
+    ASSERT_TRUE(peer.send_frame(test::frame_of(kLinkOffer, 40, 0, &offer)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let it arrive
+    ASSERT_TRUE(side.frame());
+    EXPECT_EQ(side.state(), kPeerOfferArrived);
+}
+
+// A game that restarts itself starts the link over with an empty record.
+TEST_F(SessionAgainstRawPeer, GameThatRebootsItselfStartsTheLinkOver) {
+    ASSERT_TRUE(side.frame());  // posts
+    ASSERT_EQ(side.session.link_record.offering, 1);
+    side.session.machine->soft_reset_requested = 1;
+    ASSERT_TRUE(side.frame());
+    ASSERT_EQ(side.session.machine->frame_counter, 0u);
+    EXPECT_EQ(link_state(side.session.link), kLinkIdle);
+    const LinkRecord zero{};
+    EXPECT_EQ(std::memcmp(&side.session.link_record, &zero, sizeof zero), 0);
+    EXPECT_TRUE(peer.closed_by_other_end([] {}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -118,9 +119,9 @@ RawPeer RawPeer::connect_to(uint16_t port, int receive_buffer) {
     return RawPeer(without_delay(socket_handle));
 }
 
-RawPeer RawPeer::listen_any() {
+RawPeer RawPeer::listen_any(int backlog) {
     const int socket_handle = bound_loopback_socket();
-    if (socket_handle >= 0 && ::listen(socket_handle, 4) != 0) {
+    if (socket_handle >= 0 && ::listen(socket_handle, backlog) != 0) {
         ::close(socket_handle);
         return RawPeer();
     }
@@ -197,11 +198,11 @@ std::vector<uint8_t> RawPeer::drain(const std::function<void()>& step, int round
     return bytes;
 }
 
-std::vector<uint8_t> RawPeer::read_available() {
+std::vector<uint8_t> RawPeer::read_available(size_t limit) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
-    while (true) {
-        const ssize_t result = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+    while (bytes.size() < limit) {
+        const ssize_t result = ::recv(socket_, chunk, std::min(sizeof chunk, limit - bytes.size()), MSG_DONTWAIT);
         if (result <= 0) {
             break;
         }

@@ -2,6 +2,7 @@
 // Cable Link fixtures: a settable clock, a loop that drives links until a
 // condition holds, and a raw loopback socket that plays the other PC byte by
 // byte (so a test can send anything, well-formed or not).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,8 +54,10 @@ public:
     // buffer size above 0 makes the line fill after a few frames when the
     // peer does not read.
     static RawPeer connect_to(uint16_t port, int receive_buffer = 0);
-    // A socket listening on 127.0.0.1 at a free port.
-    static RawPeer listen_any();
+    // A socket listening on 127.0.0.1 at a free port. With a backlog of 0
+    // one waiting connection fills it, and a connect after that gets no
+    // answer at all.
+    static RawPeer listen_any(int backlog = 4);
     // A socket bound to 127.0.0.1 at a free port, not listening: a connect
     // there is refused.
     static RawPeer bound_only();
@@ -71,8 +74,8 @@ public:
     bool receive_frame(LinkFrame& frame, const std::function<void()>& step);
     // Everything that arrives within a few pump rounds, without blocking.
     std::vector<uint8_t> drain(const std::function<void()>& step, int rounds = 20);
-    // What has arrived by now, without waiting.
-    std::vector<uint8_t> read_available();
+    // What has arrived by now (at most `limit` bytes), without waiting.
+    std::vector<uint8_t> read_available(size_t limit = SIZE_MAX);
     // True once the other end has closed (reads give end of stream).
     bool closed_by_other_end(const std::function<void()>& step);
     void close();
