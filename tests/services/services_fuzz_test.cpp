@@ -123,17 +123,22 @@ TEST(ServicesFuzz, RandomTextCodesPrintOrFailWithAWindowError) {
 constexpr uint32_t kSongs = 0x02034000;  // above the players' track records
 constexpr uint32_t kSongRows = 18;       // rows 0-15 lead to players 0-7 (6 and 7 refused)
 constexpr uint32_t kVoiceTables = kSongs + 0x500;
-constexpr uint32_t kVoicesPerTable = 64;
-constexpr uint32_t kKeyTable = kSongs + 0xB00;
-constexpr uint32_t kWaveData = kSongs + 0xC00;
-constexpr uint32_t kRamSamples = kSongs + 0x1000;
-constexpr uint32_t kTrackBytes = kSongs + 0x2000;
+constexpr uint32_t kVoicesPerTable = 128;  // every key of a drum set
+constexpr uint32_t kKeyTable = kSongs + 0x1100;
+constexpr uint32_t kWaveData = kSongs + 0x1200;
+constexpr uint32_t kRamSamples = kSongs + 0x1400;
+constexpr uint32_t kTrackBytes = kSongs + 0x2800;
 constexpr uint32_t kSongsEnd = 0x02040000;
 constexpr uint32_t kScratch = 0x02020000;  // where random chain pointers may write
 constexpr uint32_t kRomSamples = 0x08710000;
 constexpr uint32_t kRomSampleCount = 24;
 constexpr uint32_t kPcmA = kSoundArea + 848;
 constexpr uint32_t kPcmBytes = 2 * 1584;
+
+// Mostly a rate that plays a few source samples per output sample.
+uint32_t random_base_frequency(FuzzRandom& random) {
+    return random.one_in(4) ? random.guest_word() : 0x2000 + random.below(0x40000);
+}
 
 // Variant 0 holds the driver tables as the tests build them; variant 1 also
 // random lengths, pitch, noise and wave-volume tables, rates and track counts.
@@ -151,8 +156,7 @@ std::vector<uint8_t> make_sound_image(int variant) {
         const uint32_t length = uint32_t(samples.size());
         const uint32_t loop = random.one_in(4) ? random.below(length + 64) : random.below(length + 1);
         std::vector<uint8_t> bytes =
-            test::sample_bytes(random.one_in(2) ? random.guest_word() : 0x100000 + random.below(0x4000000),
-                               random.one_in(2), loop, samples);
+            test::sample_bytes(random_base_frequency(random), random.one_in(2), loop, samples);
         if (random.one_in(6)) random.fill_guest(bytes.data() + 12, 4);  // a length past the data
         rom.put_bytes(kRomSamples + 0x1000 * k, bytes);
     }
@@ -187,7 +191,7 @@ const std::vector<uint8_t>& image_copy(int variant) {
 }
 
 uint32_t random_sample_header(FuzzRandom& random) {
-    if (random.one_in(12)) return random.guest_word();
+    if (random.one_in(40)) return random.guest_word();
     if (random.one_in(4)) return kRamSamples + 0x400 * random.below(4);
     return kRomSamples + 0x1000 * random.below(kRomSampleCount);
 }
@@ -209,16 +213,16 @@ void put_random_voices(FuzzRandom& random, test::GuestWriter& guest) {
     for (uint32_t t = 0; t < 2; ++t) {
         for (uint32_t k = 0; k < kVoicesPerTable; ++k) {
             test::VoiceSpec v;
-            const uint32_t pick = random.below(20);
-            v.type = pick < 6 ? 0 : pick < 8 ? 8 : pick < 14 ? uint8_t(1 + random.below(4)) : pick < 16 ? 0x40
-                     : pick < 18 ? 0x80 : uint8_t(random.next());
+            const uint32_t pick = random.below(40);
+            v.type = pick < 14 ? 0 : pick < 18 ? 8 : pick < 30 ? uint8_t(1 + random.below(4)) : pick < 34 ? 0x40
+                     : pick < 38 ? 0x80 : uint8_t(random.next());
             v.base_key = uint8_t(random.next());
             v.length = uint8_t(random.one_in(2) ? 0 : random.next());
             v.pan_or_sweep = uint8_t(random.next());
             const uint32_t tone = v.type & 7;
-            if (v.type & 0xC0) v.data = random.one_in(10) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2);
+            if (v.type & 0xC0) v.data = random.one_in(40) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2);
             else if (tone == 0) v.data = random_sample_header(random);
-            else if (tone == 3) v.data = random.one_in(6) ? random.guest_word() : kWaveData + random.below(0xF0);
+            else if (tone == 3) v.data = random.one_in(30) ? random.guest_word() : kWaveData + random.below(0xF0);
             else v.data = random.one_in(4) ? random.next() : random.below(4);
             uint8_t adsr[4];
             for (uint8_t& b : adsr) b = random.one_in(3) ? uint8_t(random.one_in(2) ? 0 : 255) : uint8_t(random.next());
@@ -230,7 +234,7 @@ void put_random_voices(FuzzRandom& random, test::GuestWriter& guest) {
             guest.put_bytes(kVoiceTables + 12 * (kVoicesPerTable * t + k), test::voice_bytes(v));
         }
     }
-    for (uint32_t k = 0; k < 0x80; ++k) guest.put8(kKeyTable + k, uint8_t(random.one_in(8) ? random.next() : random.below(kVoicesPerTable)));
+    for (uint32_t k = 0; k < 0x80; ++k) guest.put8(kKeyTable + k, uint8_t(random.one_in(16) ? random.next() : random.below(kVoicesPerTable)));
 }
 
 // Byte-coded tracks filling the track area: every command with random
@@ -258,6 +262,10 @@ std::vector<uint32_t> put_random_tracks(FuzzRandom& random, test::GuestWriter& g
         // Outside a wild set a running-status byte only follows a command
         // that sets the running status, and no jump lands on one.
         bool status_set = false;
+        if (!random.one_in(4)) {  // as songs begin: voice, volume, pan
+            put({0xBD, uint8_t(random.below(64)), 0xBE, uint8_t(40 + random.below(88)), 0xBF, small()});
+            status_set = true;
+        }
         for (uint32_t n = random.below(random.one_in(4) ? 400 : 60); n-- > 0;) {
             const uint32_t pick = random.below(40);
             const bool running = pick >= 16 && pick < 18;
@@ -268,7 +276,7 @@ std::vector<uint32_t> put_random_tracks(FuzzRandom& random, test::GuestWriter& g
                 put({uint8_t(0xCF + random.below(49))});
                 for (uint32_t k = random.below(4); k-- > 0;) put({small()});
             } else if (pick < 16) {
-                put({uint8_t(0x80 + random.below(49))});
+                put({uint8_t(0x80 + random.below(random.one_in(4) ? 49 : 8))});
             } else if (running) {
                 put({small()});
             } else if (pick < 19) {
@@ -291,6 +299,7 @@ std::vector<uint32_t> put_random_tracks(FuzzRandom& random, test::GuestWriter& g
                     break;
                 }
                 case 0xBD: put({uint8_t(random.below(kVoicesPerTable + 8))}); break;
+                case 0xBB: put({uint8_t(random.one_in(8) ? random.next() : 40 + random.below(120))}); break;
                 case 0xC5: put({uint8_t(random.below(4))}); break;
                 case 0xCC: put({uint8_t(random.below(0x48)), uint8_t(random.next())}); break;
                 case 0xCD: {
@@ -342,7 +351,7 @@ void put_random_songs(FuzzRandom& random, MachineCore& core) {
     for (uint32_t k = 0; k < 4; ++k) {
         std::vector<int8_t> samples(random.below(0x3F0));
         random.fill(reinterpret_cast<uint8_t*>(samples.data()), samples.size());
-        std::vector<uint8_t> bytes = test::sample_bytes(random.guest_word(), random.one_in(2),
+        std::vector<uint8_t> bytes = test::sample_bytes(random_base_frequency(random), random.one_in(2),
                                                         random.below(uint32_t(samples.size()) + 8), samples);
         guest.put_bytes(kRamSamples + 0x400 * k, bytes);
     }
@@ -352,7 +361,7 @@ void put_random_songs(FuzzRandom& random, MachineCore& core) {
         const uint32_t count = random.one_in(6) ? random.below(256) : 1 + random.below(6);
         guest.put8(header, uint8_t(count)).put8(header + 1, 0).put8(header + 2, uint8_t(random.next()));
         guest.put8(header + 3, uint8_t(random.one_in(4) ? 0x80 | random.next() : 0));
-        guest.put32(header + 4, random.one_in(12) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2));
+        guest.put32(header + 4, random.one_in(40) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2));
         for (uint32_t t = 0; t < 16; ++t)
             guest.put32(header + 8 + 4 * t, random.one_in(64) ? kTrackBytes + random.below(kSongsEnd - kTrackBytes)
                                                               : tracks[random.below(uint32_t(tracks.size()))]);
@@ -442,6 +451,7 @@ TEST(ServicesFuzz, RandomSongsPlayOrFaultWithASoundDriverError) {
         core->write16(0x04000004, 8);
         core->write16(0x04000208, 1);
         put_random_songs(random, *core);
+        for (uint32_t k = 1 + random.below(3); k-- > 0;) play_song(*core, random.below(kSongRows), 0);
         std::vector<uint8_t> pcm(kPcmBytes);
         for (uint64_t frame = 1; frame <= 300; ++frame) {
             for (uint32_t k = random.one_in(8) ? random.below(4) : 0; k-- > 0;) random_song_call(random, *core);
