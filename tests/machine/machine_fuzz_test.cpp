@@ -205,8 +205,8 @@ TEST(MachineFuzz, RandomVideoMemoryDrawsOpaquePixels) {
 // The bits each sound register reads back: the rest must read 0.
 uint8_t sound_read_mask(uint32_t offset) {
     static constexpr uint8_t kTone[0x22] = {
-        0x7F, 0, 0xC0, 0xFF, 0, 0x40, 0, 0, 0xC0, 0xFF, 0, 0, 0, 0x40, 0, 0,  // 0x60-0x6F
-        0xE0, 0, 0,    0xE0, 0, 0x40, 0, 0, 0,    0xFF, 0, 0, 0xFF, 0x40, 0, 0,  // 0x70-0x7F
+        0x7F, 0,   0xC0, 0xFF, 0, 0x40, 0, 0, 0xC0, 0xFF, 0, 0, 0,    0x40, 0, 0,  // 0x60-0x6F
+        0xE0, 0,   0,    0xE0, 0, 0x40, 0, 0, 0,    0xFF, 0, 0, 0xFF, 0x40, 0, 0,  // 0x70-0x7F
         0x77, 0xFF};
     if (offset >= 0x60 && offset <= 0x81) return kTone[offset - 0x60];
     switch (offset) {
@@ -240,12 +240,18 @@ void random_sound_write(FuzzRandom& random, MachineCore& core) {
     uint32_t offset = 0x60 + random.below(0x48);
     uint32_t value = random.next();
     switch (random.below(8)) {
-    case 0: offset = 0x84; value = random.one_in(6) ? 0 : 0x80 | value; break;  // mostly on
+    case 0:
+        offset = 0x84;
+        value = random.one_in(6) ? 0 : 0x80 | value;
+        break;  // mostly on
     case 1: offset = 0x82; break;
     case 2: offset = 0x88; break;
     case 3: offset = 0xA0 + 4 * random.below(2); break;
     case 4: offset = 0x90 + random.below(16); break;
-    case 5: offset = kPsgRegisterBase + random.below(kPsgRegisterCount); value |= random.one_in(2) ? 0x8080 : 0; break;
+    case 5:
+        offset = kPsgRegisterBase + random.below(kPsgRegisterCount);
+        value |= random.one_in(2) ? 0x8080 : 0;
+        break;
     default: break;
     }
     switch (random.below(3)) {
@@ -260,8 +266,8 @@ void random_sound_write(FuzzRandom& random, MachineCore& core) {
 void random_fifo_pacing(FuzzRandom& random, MachineCore& core) {
     for (uint32_t t = 0; t < 2; ++t) {
         if (random.one_in(2)) continue;
-        const uint16_t reload = random.one_in(12) ? uint16_t(0xFFF0 + random.below(16))
-                                                  : uint16_t(0x10000 - 200 - random.below(3000));
+        const uint16_t reload =
+            random.one_in(12) ? uint16_t(0xFFF0 + random.below(16)) : uint16_t(0x10000 - 200 - random.below(3000));
         uint16_t control = uint16_t(0x80 | (random.one_in(6) ? random.below(4) : 0));
         if (t == 1 && random.one_in(4)) control |= 4;
         core.write16(0x04000100 + 4 * t, reload);
@@ -274,8 +280,8 @@ void random_fifo_pacing(FuzzRandom& random, MachineCore& core) {
         const uint32_t fifo = 0x040000A0 + 4 * uint32_t(random.one_in(6) ? random.below(2) : n - 1);
         // Always FIFO timing: other timings would let the count run the
         // destination over the interrupt registers.
-        const uint32_t control = random.one_in(6) ? (random.next() & ~0x30000000u) | 0xB0000000u
-                                                  : 0xB6000000u | random.below(16);
+        const uint32_t control =
+            random.one_in(6) ? (random.next() & ~0x30000000u) | 0xB0000000u : 0xB6000000u | random.below(16);
         core.write32(0x04000000 + dma_sad_offset(n), source);
         core.write32(0x04000000 + dma_dad_offset(n), fifo);
         core.write32(0x04000000 + dma_cnt_offset(n), control & 0xFFFF00FF);

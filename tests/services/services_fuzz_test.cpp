@@ -155,8 +155,7 @@ std::vector<uint8_t> make_sound_image(int variant) {
         random.fill(reinterpret_cast<uint8_t*>(samples.data()), samples.size());
         const uint32_t length = uint32_t(samples.size());
         const uint32_t loop = random.one_in(4) ? random.below(length + 64) : random.below(length + 1);
-        std::vector<uint8_t> bytes =
-            test::sample_bytes(random_base_frequency(random), random.one_in(2), loop, samples);
+        std::vector<uint8_t> bytes = test::sample_bytes(random_base_frequency(random), random.one_in(2), loop, samples);
         if (random.one_in(6)) random.fill_guest(bytes.data() + 12, 4);  // a length past the data
         rom.put_bytes(kRomSamples + 0x1000 * k, bytes);
     }
@@ -167,7 +166,9 @@ std::vector<uint8_t> make_sound_image(int variant) {
             rom.put_bytes(address, bytes);
         };
         for (uint32_t r = 1; r <= 12; ++r)  // rate 3 stays: the boot's
-            if (r != 3) rom.put16(kRomSamplesPerFrame + 2 * r, uint16_t(random.one_in(3) ? random.next() : 4 * random.below(400)));
+            if (r != 3)
+                rom.put16(kRomSamplesPerFrame + 2 * r,
+                          uint16_t(random.one_in(3) ? random.next() : 4 * random.below(400)));
         scramble(kRomLengthTable, 49);
         scramble(kRomSamplePitch, 180);
         scramble(kRomSampleBase, 48);  // the rate table follows its twelfth word
@@ -214,16 +215,25 @@ void put_random_voices(FuzzRandom& random, test::GuestWriter& guest) {
         for (uint32_t k = 0; k < kVoicesPerTable; ++k) {
             test::VoiceSpec v;
             const uint32_t pick = random.below(40);
-            v.type = pick < 14 ? 0 : pick < 18 ? 8 : pick < 30 ? uint8_t(1 + random.below(4)) : pick < 34 ? 0x40
-                     : pick < 38 ? 0x80 : uint8_t(random.next());
+            v.type = pick < 14   ? 0
+                     : pick < 18 ? 8
+                     : pick < 30 ? uint8_t(1 + random.below(4))
+                     : pick < 34 ? 0x40
+                     : pick < 38 ? 0x80
+                                 : uint8_t(random.next());
             v.base_key = uint8_t(random.next());
             v.length = uint8_t(random.one_in(2) ? 0 : random.next());
             v.pan_or_sweep = uint8_t(random.next());
             const uint32_t tone = v.type & 7;
-            if (v.type & 0xC0) v.data = random.one_in(40) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2);
-            else if (tone == 0) v.data = random_sample_header(random);
-            else if (tone == 3) v.data = random.one_in(30) ? random.guest_word() : kWaveData + random.below(0xF0);
-            else v.data = random.one_in(4) ? random.next() : random.below(4);
+            if (v.type & 0xC0)
+                v.data =
+                    random.one_in(40) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2);
+            else if (tone == 0)
+                v.data = random_sample_header(random);
+            else if (tone == 3)
+                v.data = random.one_in(30) ? random.guest_word() : kWaveData + random.below(0xF0);
+            else
+                v.data = random.one_in(16) ? random.next() : random.below(4);
             uint8_t adsr[4];
             for (uint8_t& b : adsr) b = random.one_in(3) ? uint8_t(random.one_in(2) ? 0 : 255) : uint8_t(random.next());
             if (v.type & 0x40) std::memcpy(adsr, &kKeyTable, 4);
@@ -234,7 +244,8 @@ void put_random_voices(FuzzRandom& random, test::GuestWriter& guest) {
             guest.put_bytes(kVoiceTables + 12 * (kVoicesPerTable * t + k), test::voice_bytes(v));
         }
     }
-    for (uint32_t k = 0; k < 0x80; ++k) guest.put8(kKeyTable + k, uint8_t(random.one_in(16) ? random.next() : random.below(kVoicesPerTable)));
+    for (uint32_t k = 0; k < 0x80; ++k)
+        guest.put8(kKeyTable + k, uint8_t(random.one_in(16) ? random.next() : random.below(kVoicesPerTable)));
 }
 
 // Byte-coded tracks filling the track area: every command with random
@@ -284,14 +295,28 @@ std::vector<uint32_t> put_random_tracks(FuzzRandom& random, test::GuestWriter& g
             } else {
                 static constexpr uint8_t kRefused[] = {0xB6, 0xB7, 0xB8, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB};
                 uint8_t command = uint8_t(0xB1 + random.below(30));
-                while (!(wild && random.one_in(40)) && std::find(std::begin(kRefused), std::end(kRefused), command) != std::end(kRefused))
+                while (!(wild && random.one_in(40)) &&
+                       std::find(std::begin(kRefused), std::end(kRefused), command) != std::end(kRefused))
                     command = uint8_t(0xB1 + random.below(30));
                 put({command});
                 status_set = command >= 0xBD;
                 switch (command) {
-                case 0xB1: case 0xB4: case 0xB6: case 0xB7: case 0xB8: case 0xC6: case 0xC7: case 0xC9: case 0xCA: case 0xCB: break;
-                case 0xB2: case 0xB3: put_address(); break;
-                case 0xB5: put({uint8_t(random.below(5))}); put_address(); break;
+                case 0xB1:
+                case 0xB4:
+                case 0xB6:
+                case 0xB7:
+                case 0xB8:
+                case 0xC6:
+                case 0xC7:
+                case 0xC9:
+                case 0xCA:
+                case 0xCB: break;
+                case 0xB2:
+                case 0xB3: put_address(); break;
+                case 0xB5:
+                    put({uint8_t(random.below(5))});
+                    put_address();
+                    break;
                 case 0xB9: {
                     const uint8_t op = uint8_t(random.below(20));
                     put({op, uint8_t(random.next()), uint8_t(random.next())});
@@ -322,7 +347,10 @@ std::vector<uint32_t> put_random_tracks(FuzzRandom& random, test::GuestWriter& g
         }
         switch (random.below(4)) {
         case 0: put({0xB1}); break;
-        case 1: put({0xB2}); put_address(); break;
+        case 1:
+            put({0xB2});
+            put_address();
+            break;
         case 2: {
             put({uint8_t(0x80 + random.below(49)), 0xB2});
             const uint32_t s = start;
@@ -335,8 +363,8 @@ std::vector<uint32_t> put_random_tracks(FuzzRandom& random, test::GuestWriter& g
     bytes.push_back(0xB1);
     for (size_t at : fixups) {
         const uint32_t target = wild && random.one_in(16) ? random.guest_word()
-                                : random.one_in(8) ? starts[random.below(uint32_t(starts.size()))]
-                                                   : commands[random.below(uint32_t(commands.size()))];
+                                : random.one_in(8)        ? starts[random.below(uint32_t(starts.size()))]
+                                                          : commands[random.below(uint32_t(commands.size()))];
         for (int k = 0; k < 4; ++k) bytes[at + k] = uint8_t(target >> (8 * k));
     }
     guest.put_bytes(kTrackBytes, bytes);
@@ -361,7 +389,8 @@ void put_random_songs(FuzzRandom& random, MachineCore& core) {
         const uint32_t count = random.one_in(6) ? random.below(256) : 1 + random.below(6);
         guest.put8(header, uint8_t(count)).put8(header + 1, 0).put8(header + 2, uint8_t(random.next()));
         guest.put8(header + 3, uint8_t(random.one_in(4) ? 0x80 | random.next() : 0));
-        guest.put32(header + 4, random.one_in(40) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2));
+        guest.put32(header + 4,
+                    random.one_in(40) ? random.guest_word() : kVoiceTables + 12 * kVoicesPerTable * random.below(2));
         for (uint32_t t = 0; t < 16; ++t)
             guest.put32(header + 8 + 4 * t, random.one_in(64) ? kTrackBytes + random.below(kSongsEnd - kTrackBytes)
                                                               : tracks[random.below(uint32_t(tracks.size()))]);
@@ -375,32 +404,42 @@ uint32_t random_player(FuzzRandom& random) { return test::SoundLayout::player(ra
 void mutate_sound_state(FuzzRandom& random, MachineCore& core) {
     const uint32_t pick = random.below(4);
     if (pick < 2) {
-        const uint32_t c = pick == 0 ? kSoundArea + 80 + 64 * random.below(12) : kSoundToneChannels + 64 * random.below(4);
+        const uint32_t c =
+            pick == 0 ? kSoundArea + 80 + 64 * random.below(12) : kSoundToneChannels + 64 * random.below(4);
         for (uint32_t k = random.below(6) + 1; k-- > 0;) {
-            static constexpr uint8_t kBytes[] = {0, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 25, 26, 29, 30, 31};
+            static constexpr uint8_t kBytes[] = {0,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12,
+                                                 13, 16, 17, 18, 19, 20, 25, 26, 29, 30, 31};
             static constexpr uint8_t kWords[] = {24, 28, 32, 36, 40, 44, 48, 52};
             if (random.one_in(2)) {
-                core.write8(c + kBytes[random.below(sizeof kBytes)], uint8_t(random.one_in(3) ? 0x80 | random.below(8) : random.next()));
+                core.write8(c + kBytes[random.below(sizeof kBytes)],
+                            uint8_t(random.one_in(3) ? 0x80 | random.below(8) : random.next()));
             } else {
                 const uint8_t field = kWords[random.below(sizeof kWords)];
                 uint32_t value = random.guest_word();
-                if (field == 36 || field == 40) value = random.one_in(2) ? random_sample_header(random) + random.below(64) : value;
-                if (field >= 44) value = field == 44 && random.one_in(2) ? test::SoundLayout::tracks(random.below(6)) + 80 * random.below(16)
-                                                                         : random_channel(random);
+                if (field == 36 || field == 40)
+                    value = random.one_in(2) ? random_sample_header(random) + random.below(64) : value;
+                if (field >= 44)
+                    value = field == 44 && random.one_in(2)
+                                ? test::SoundLayout::tracks(random.below(6)) + 80 * random.below(16)
+                                : random_channel(random);
                 core.write32(c + field, value);
             }
         }
     } else if (pick == 2) {
         const uint32_t track = test::SoundLayout::tracks(random.below(6)) + 80 * random.below(16);
-        static constexpr uint8_t kFields[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
-        for (uint32_t k = random.below(4) + 1; k-- > 0;) core.write8(track + kFields[random.below(sizeof kFields)], uint8_t(random.next()));
+        static constexpr uint8_t kFields[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                              15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+        for (uint32_t k = random.below(4) + 1; k-- > 0;)
+            core.write8(track + kFields[random.below(sizeof kFields)], uint8_t(random.next()));
         if (random.one_in(4)) core.write32(track + 32, random_channel(random));
     } else {
         const uint32_t player = random_player(random);
         static constexpr uint8_t kFields[] = {8, 9, 11, 28, 30, 32, 34, 36, 38, 40};
         const uint8_t field = kFields[random.below(sizeof kFields)];
-        if (field < 28) core.write8(player + field, uint8_t(random.below(20)));
-        else core.write16(player + field, uint16_t(random.one_in(2) ? random.below(400) : random.next()));
+        if (field < 28)
+            core.write8(player + field, uint8_t(random.below(20)));
+        else
+            core.write16(player + field, uint16_t(random.one_in(2) ? random.below(400) : random.next()));
     }
 }
 
@@ -420,11 +459,13 @@ void random_song_call(FuzzRandom& random, MachineCore& core) {
         break;
     }
     case 3: start_music_fade(core, random_player(random), random.below(16), random.below(4)); break;
-    case 4: set_music_tempo(core, random_player(random), random.one_in(4) ? random.next() : 128 + random.below(512)); break;
+    case 4:
+        set_music_tempo(core, random_player(random), random.one_in(4) ? random.next() : 128 + random.below(512));
+        break;
     case 5:
     case 6:
-        control_music_tracks(core, random_player(random), random.next(), random.one_in(2) ? random.below(0x400) : random.next(),
-                             random.below(6));
+        control_music_tracks(core, random_player(random), random.next(),
+                             random.one_in(2) ? random.below(0x400) : random.next(), random.below(6));
         break;
     case 7: stop_or_resume_all_music(core, random.one_in(2)); break;
     case 8: reset_music_tracks(core, random_player(random)); break;
@@ -441,7 +482,7 @@ void random_song_call(FuzzRandom& random, MachineCore& core) {
 }
 
 TEST(ServicesFuzz, RandomSongsPlayOrFaultWithASoundDriverError) {
-    for (uint64_t seed : test::fuzz_seeds(8)) {
+    for (uint64_t seed : test::fuzz_seeds(16)) {
         SCOPED_TRACE(test::fuzz_trace(seed));
         FuzzRandom random(seed);
         const int variant = int(seed % 2);
