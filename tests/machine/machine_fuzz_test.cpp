@@ -308,11 +308,11 @@ TEST(MachineFuzz, RandomSoundProgrammingDeliversOnePairPer512Cycles) {
                 // Register writes at random points of the frame.
                 core->pair_count = 0;
                 for (uint32_t done = 0; done < length && !core->bad_access;) {
-                    const uint32_t piece = std::min(length - done, 1 + random.below(random.one_in(4) ? 64 : 60000));
+                    const uint32_t chunk = std::min(length - done, 1 + random.below(random.one_in(4) ? 64 : 60000));
                     if (random.one_in(5)) random_fifo_pacing(random, *core);
                     for (uint32_t k = random.below(6); k-- > 0;) random_sound_write(random, *core);
-                    advance_video(core->video, *core, piece);
-                    done += piece;
+                    advance_video(core->video, *core, chunk);
+                    done += chunk;
                     expect_sound_reads_in_bounds(*core);
                 }
             }
