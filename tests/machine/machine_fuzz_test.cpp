@@ -1,8 +1,10 @@
 // Fuzzing of the machine units with random guest data: the firmware's LZ77
-// decompressor and block copies, DMA programmings over whole frames, and
-// random video memory and registers through the renderer.
+// decompressor and block copies, DMA programmings over whole frames, random
+// video memory and registers through the renderer, and random programming of
+// the sound unit with timer-paced FIFO DMA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "machine/frame.h"
 #include "machine/machine_core.h"
 #include "machine/renderer.h"
+#include "machine/sound_unit.h"
+#include "machine/video_timing.h"
 #include "support/fuzz.h"
 #include "support/guest_builder.h"
 
@@ -194,6 +198,137 @@ TEST(MachineFuzz, RandomVideoMemoryDrawsOpaquePixels) {
         advance_frame_hardware(*core, 0);
         expect_frame_end(*core, 1);
         for (uint32_t pixel : core->framebuffer) ASSERT_EQ(pixel >> 24, 0xFFu);
+        EXPECT_TRUE(image_untouched(*core));
+    }
+}
+
+// The bits each sound register reads back: the rest must read 0.
+uint8_t sound_read_mask(uint32_t offset) {
+    static constexpr uint8_t kTone[0x22] = {
+        0x7F, 0,   0xC0, 0xFF, 0, 0x40, 0, 0, 0xC0, 0xFF, 0, 0, 0,    0x40, 0, 0,  // 0x60-0x6F
+        0xE0, 0,   0,    0xE0, 0, 0x40, 0, 0, 0,    0xFF, 0, 0, 0xFF, 0x40, 0, 0,  // 0x70-0x7F
+        0x77, 0xFF};
+    if (offset >= 0x60 && offset <= 0x81) return kTone[offset - 0x60];
+    switch (offset) {
+    case 0x82: return 0x0F;
+    case 0x83: return 0x77;
+    case 0x84: return 0x8F;
+    case 0x88: return 0xFE;
+    case 0x89: return 0xC3;
+    default: return offset >= 0x90 && offset <= 0x9F ? 0xFF : 0;
+    }
+}
+
+void expect_sound_reads_in_bounds(MachineCore& core) {
+    const bool on = core.read8(0x04000084) & 0x80;
+    for (uint32_t offset = 0x60; offset <= 0xA7; ++offset) {
+        if (!is_sound_register(offset)) continue;
+        const uint8_t v = core.read8(0x04000000 + offset);
+        ASSERT_EQ(v & ~sound_read_mask(offset), 0) << "offset 0x" << std::hex << offset << " reads 0x" << +v;
+        if (!on && offset <= 0x81) {
+            ASSERT_EQ(v, 0) << "powered off, offset 0x" << std::hex << offset;
+        }
+    }
+    if (!on) {
+        ASSERT_EQ(core.read8(0x04000084), 0);
+    }
+}
+
+// One random write to the sound unit: tone, wave, noise, sweep, envelopes
+// and lengths, the mixing, master and bias registers, wave RAM or a FIFO.
+void random_sound_write(FuzzRandom& random, MachineCore& core) {
+    uint32_t offset = 0x60 + random.below(0x48);
+    uint32_t value = random.next();
+    switch (random.below(8)) {
+    case 0:
+        offset = 0x84;
+        value = random.one_in(6) ? 0 : 0x80 | value;
+        break;  // mostly on
+    case 1: offset = 0x82; break;
+    case 2: offset = 0x88; break;
+    case 3: offset = 0xA0 + 4 * random.below(2); break;
+    case 4: offset = 0x90 + random.below(16); break;
+    case 5:
+        offset = kPsgRegisterBase + random.below(kPsgRegisterCount);
+        value |= random.one_in(2) ? 0x8080 : 0;
+        break;
+    default: break;
+    }
+    switch (random.below(3)) {
+    case 0: core.write8(0x04000000 + offset, uint8_t(value)); break;
+    case 1: core.write16(0x04000000 + (offset & ~1u), uint16_t(value)); break;
+    default: core.write32(0x04000000 + (offset & ~3u), value); break;
+    }
+}
+
+// Timers 0 and 1 pace the FIFOs: usually a few hundred to a few thousand
+// cycles a sample, now and then every cycle or with a prescaler or count-up.
+void random_fifo_pacing(FuzzRandom& random, MachineCore& core) {
+    for (uint32_t t = 0; t < 2; ++t) {
+        if (random.one_in(2)) continue;
+        const uint16_t reload =
+            random.one_in(12) ? uint16_t(0xFFF0 + random.below(16)) : uint16_t(0x10000 - 200 - random.below(3000));
+        uint16_t control = uint16_t(0x80 | (random.one_in(6) ? random.below(4) : 0));
+        if (t == 1 && random.one_in(4)) control |= 4;
+        core.write16(0x04000100 + 4 * t, reload);
+        core.write16(0x04000102 + 4 * t, random.one_in(10) ? 0 : control);
+    }
+    // DMA1 and DMA2 stream RAM (or now and then anything) into FIFO A and B.
+    for (int n = 1; n <= 2; ++n) {
+        if (random.one_in(2)) continue;
+        const uint32_t source = random.one_in(8) ? random.mapped_address() : kEw + 4 * random.below(0x3F000 / 4);
+        const uint32_t fifo = 0x040000A0 + 4 * uint32_t(random.one_in(6) ? random.below(2) : n - 1);
+        // Always FIFO timing: other timings would let the count run the
+        // destination over the interrupt registers.
+        const uint32_t control =
+            random.one_in(6) ? (random.next() & ~0x30000000u) | 0xB0000000u : 0xB6000000u | random.below(16);
+        core.write32(0x04000000 + dma_sad_offset(n), source);
+        core.write32(0x04000000 + dma_dad_offset(n), fifo);
+        core.write32(0x04000000 + dma_cnt_offset(n), control & 0xFFFF00FF);
+    }
+}
+
+TEST(MachineFuzz, RandomSoundProgrammingDeliversOnePairPer512Cycles) {
+    for (uint64_t seed : test::fuzz_seeds(24)) {
+        SCOPED_TRACE(test::fuzz_trace(seed));
+        FuzzRandom random(seed);
+        auto core = test::make_hardware_core(image());
+        random.fill_guest(core->ewram, kEwramSize);
+        core->set_io16(kRegIme, 0);
+        core->write16(0x04000084, 0x80);
+        for (int frame = 0; frame < 24; ++frame) {
+            const uint64_t start = core->video.total_cycles;
+            const uint64_t pairs = core->sound.pairs;
+            const uint32_t length = frame == 0 ? kFirstFrameCycles : kCyclesPerFrame;
+            core->bad_access = 0;
+            if (random.one_in(4)) {
+                random_fifo_pacing(random, *core);
+                advance_frame_hardware(*core, 0);
+            } else {
+                // Register writes at random points of the frame.
+                core->pair_count = 0;
+                for (uint32_t done = 0; done < length && !core->bad_access;) {
+                    const uint32_t chunk = std::min(length - done, 1 + random.below(random.one_in(4) ? 64 : 60000));
+                    if (random.one_in(5)) random_fifo_pacing(random, *core);
+                    for (uint32_t k = random.below(6); k-- > 0;) random_sound_write(random, *core);
+                    advance_video(core->video, *core, chunk);
+                    done += chunk;
+                    expect_sound_reads_in_bounds(*core);
+                }
+            }
+            core->frame_counter = uint64_t(frame) + 1;
+            // A bad access stops guest time there; the frame's caller faults.
+            if (core->bad_access) break;
+            expect_frame_end(*core, uint64_t(frame) + 1);
+            const uint64_t end = core->video.total_cycles;
+            const uint64_t due = end / kCyclesPerSamplePair - start / kCyclesPerSamplePair;
+            ASSERT_EQ(core->sound.pairs - pairs, due);
+            ASSERT_EQ(core->pair_count, due);
+            ASSERT_LE(core->pair_count, kMaxPairsPerFrame);
+            ASSERT_EQ(core->sound.cycles, end);
+            ASSERT_EQ(core->fault.kind, 0u);
+            expect_sound_reads_in_bounds(*core);
+        }
         EXPECT_TRUE(image_untouched(*core));
     }
 }
