@@ -19,6 +19,7 @@
 #include "link/link_protocol.h"
 #include "services/heap.h"
 #include "services/keypad.h"
+#include "link/trade_addresses.h"
 #include "support/fuzz.h"
 #include "support/guest_builder.h"
 #include "support/link_peer.h"
@@ -317,20 +318,10 @@ TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
     EXPECT_GT(failed_sessions, 0);
 }
 
-constexpr uint32_t kPost = 0x80C7024;
-constexpr uint32_t kStop = 0x80C70AC;
-constexpr uint32_t kPoll = 0x80C70B8;
-constexpr uint32_t kTradeState = 0x20046B1;
-constexpr uint32_t kAcceptance = 0x20046B2;
-constexpr uint32_t kResult = 0x20046B3;
-constexpr uint32_t kSong = 0x20046A0;
-constexpr uint32_t kCurrent = 0x3003D30;
-constexpr uint32_t kStore = 0x2010000;
+using namespace trade_test;
 constexpr uint32_t kStoreBytes = 11220;
 constexpr uint32_t kReceivedMarks = 11020;
 constexpr uint32_t kReceivedFlag = 645;
-constexpr uint8_t kFinished = 3;
-constexpr uint8_t kPeerOfferArrived = 4;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr uint64_t kHostileFrames = 50000;  // each frame costs far more under the sanitizers

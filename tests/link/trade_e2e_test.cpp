@@ -12,23 +12,16 @@
 #include "link/cable_link.h"
 #include "link/link_record.h"
 #include "services/heap.h"
+#include "link/trade_addresses.h"
 #include "support/guest_builder.h"
 #include "support/link_peer.h"
 
 namespace pn {
 namespace {
 
-constexpr uint32_t kPost = 0x80C7024;
-constexpr uint32_t kStop = 0x80C70AC;
-constexpr uint32_t kPoll = 0x80C70B8;
+using namespace trade_test;
 constexpr uint32_t kSaveRecord = 0x80C87C8;
-constexpr uint32_t kTradeState = 0x20046B1;
-constexpr uint32_t kAcceptance = 0x20046B2;
-constexpr uint32_t kResult = 0x20046B3;
-constexpr uint32_t kSong = 0x20046A0;
 constexpr uint32_t kSlot = 0x20046A1;
-constexpr uint32_t kCurrent = 0x3003D30;
-constexpr uint32_t kStore = 0x2010000;
 constexpr uint32_t kSaveRecords = 5164;
 
 struct Side {

@@ -10,28 +10,21 @@
 #include "engine/game_variables.h"
 #include "link/link_protocol.h"
 #include "services/keypad.h"
+#include "link/trade_addresses.h"
 #include "support/guest_builder.h"
 #include "support/link_peer.h"
 
 namespace pn {
 namespace {
 
-constexpr uint32_t kPost = 0x80C7024;
-constexpr uint32_t kStop = 0x80C70AC;
-constexpr uint32_t kPoll = 0x80C70B8;
-constexpr uint32_t kTradeState = 0x20046B1;
-constexpr uint32_t kAcceptance = 0x20046B2;
-constexpr uint32_t kResult = 0x20046B3;
-constexpr uint32_t kSong = 0x20046A0;
-constexpr uint32_t kCurrentRecord = 0x3003D30;
-constexpr uint32_t kStoreBase = 0x2010000;
+using namespace trade_test;
 
 class TradeRoutines : public ::testing::Test {
 protected:
     void SetUp() override {
         core = test::make_core();
         core->link_record = &record;
-        write_pointer_register(*core, 0, kStoreBase);
+        write_pointer_register(*core, 0, kStore);
     }
 
     DispatchResult call(uint32_t routine) {
@@ -45,8 +38,8 @@ protected:
     void put_valid_current_record() {
         test::GuestWriter w(*core);
         w.put8(kSong, 4);
-        for (uint32_t i = 0; i < 128; ++i) w.put8(kCurrentRecord + i, uint8_t(i % 80));
-        w.put8(kCurrentRecord, 2).put8(kCurrentRecord + 2, 3);
+        for (uint32_t i = 0; i < 128; ++i) w.put8(kCurrent + i, uint8_t(i % 80));
+        w.put8(kCurrent, 2).put8(kCurrent + 2, 3);
     }
 
     // The record as the link leaves it once a peer's offer has arrived.
@@ -86,7 +79,7 @@ TEST_F(TradeRoutines, PostOffersTheCurrentRecordAndClearsTheTrade) {
     EXPECT_EQ(record.local_accepted, 0);
     EXPECT_EQ(record.peer_offer.song_index, 0);
     EXPECT_EQ(record.own_offer.song_index, 4);
-    EXPECT_EQ(std::memcmp(record.own_offer.record, core->iwram + (kCurrentRecord & 0x7FFF), 128), 0);
+    EXPECT_EQ(std::memcmp(record.own_offer.record, core->iwram + (kCurrent & 0x7FFF), 128), 0);
     EXPECT_EQ(byte(kTradeState), 0);
     EXPECT_EQ(byte(kAcceptance), 0);
     EXPECT_EQ(byte(kResult), 0);
@@ -109,7 +102,7 @@ TEST_F(TradeRoutines, PostWithATradeStateOffersNothing) {
 
 TEST_F(TradeRoutines, InvalidOwnRecordCancelsAtOnce) {
     put_valid_current_record();
-    test::GuestWriter(*core).put8(kCurrentRecord + 40, 87);  // no such step
+    test::GuestWriter(*core).put8(kCurrent + 40, 87);  // no such step
     record.connected = 1;
     ASSERT_EQ(call(kPost), kDone);
     EXPECT_EQ(record.cancelled, 1);
@@ -247,8 +240,8 @@ TEST_F(TradeRoutines, SettlementAppliesThePeerRecord) {
         SetUp();
         record = LinkRecord{};
         put_valid_current_record();
-        std::vector<uint8_t> before(core->iwram + (kCurrentRecord & 0x7FFF),
-                                    core->iwram + (kCurrentRecord & 0x7FFF) + 128);
+        std::vector<uint8_t> before(core->iwram + (kCurrent & 0x7FFF),
+                                    core->iwram + (kCurrent & 0x7FFF) + 128);
         record.offering = 1;
         record.own_offer.song_index = c.own_song;
         TradeOffer peer = c.peer_song == kNoSongOffered ? test::nothing_offered() : test::sample_offer(c.peer_song, 9);
@@ -265,16 +258,16 @@ TEST_F(TradeRoutines, SettlementAppliesThePeerRecord) {
         EXPECT_EQ(record.result_code, c.result);
         EXPECT_EQ(record.offering, c.result == 1 ? 1 : 0);
         if (c.received) {
-            EXPECT_EQ(byte(kCurrentRecord), 3);
-            for (uint32_t i = 1; i < 128; ++i) ASSERT_EQ(byte(kCurrentRecord + i), peer.record[i]) << i;
+            EXPECT_EQ(byte(kCurrent), 3);
+            for (uint32_t i = 1; i < 128; ++i) ASSERT_EQ(byte(kCurrent + i), peer.record[i]) << i;
             EXPECT_EQ(byte(kSong), c.peer_song);
-            EXPECT_EQ(byte(kStoreBase + 11020 + c.peer_song), 1);
+            EXPECT_EQ(byte(kStore + 11020 + c.peer_song), 1);
             EXPECT_TRUE(read_flag(*core, 645));
         } else {
-            for (uint32_t i = 0; i < 128; ++i) ASSERT_EQ(byte(kCurrentRecord + i), before[i]) << i;
+            for (uint32_t i = 0; i < 128; ++i) ASSERT_EQ(byte(kCurrent + i), before[i]) << i;
             EXPECT_EQ(byte(kSong), 4);
             EXPECT_FALSE(read_flag(*core, 645));
-            for (uint32_t s = 0; s < 10; ++s) EXPECT_EQ(byte(kStoreBase + 11020 + s), 0);
+            for (uint32_t s = 0; s < 10; ++s) EXPECT_EQ(byte(kStore + 11020 + s), 0);
         }
 
         // A finished trade keeps reporting its result.
@@ -297,7 +290,7 @@ TEST_F(TradeRoutines, StoreBaseOutsideEwramFailsBeforeAnythingIsWritten) {
         record.local_accepted = 1;
         test::GuestWriter(*core).put8(kTradeState, 4);
         EXPECT_EQ(call(kPoll), kFailed);
-        EXPECT_EQ(byte(kCurrentRecord), 2);
+        EXPECT_EQ(byte(kCurrent), 2);
         EXPECT_EQ(byte(kSong), 4);
         EXPECT_EQ(byte(kTradeState), 4);
         EXPECT_FALSE(read_flag(*core, 645));

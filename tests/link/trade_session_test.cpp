@@ -13,6 +13,7 @@
 #include "engine/game_variables.h"
 #include "link/cable_link.h"
 #include "session/game_session.h"
+#include "link/trade_addresses.h"
 #include "support/bootable_rom.h"
 #include "support/link_peer.h"
 #include "support/script_writer.h"
@@ -21,16 +22,7 @@
 namespace pn {
 namespace {
 
-constexpr uint32_t kPost = 0x80C7024;
-constexpr uint32_t kPoll = 0x80C70B8;
-constexpr uint32_t kTradeState = 0x20046B1;
-constexpr uint32_t kAcceptance = 0x20046B2;
-constexpr uint32_t kResult = 0x20046B3;
-constexpr uint32_t kSong = 0x20046A0;
-constexpr uint32_t kCurrent = 0x3003D30;
-constexpr uint32_t kStore = 0x2010000;
-constexpr uint8_t kPeerOfferArrived = 4;
-constexpr uint8_t kFinished = 3;
+using namespace trade_test;
 constexpr int kFrameLimit = 3000;
 
 // Post once, then poll and yield every frame.
