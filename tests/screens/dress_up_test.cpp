@@ -445,6 +445,49 @@ TEST_F(DressUp, MadePartNamesAreTitleCased) {
     EXPECT_EQ(read_pointer_register(*core, 0), 0x2002100u);
 }
 
+TEST_F(DressUp, ColourNamesFollowTheFlatVariantIndex) {
+    const uint8_t counts[] = {1, 3, 0, 2};
+    for (uint32_t p = 0; p < 4; ++p) rom.put8(kPartVariantCounts + p, counts[p]);
+    test::GuestWriter w(*core);
+    for (uint32_t i = 0; i < 12; ++i) {
+        rom.put8(0x86E93F2 + i, uint8_t(40 + i));
+        w.put32(0x20029C4 + 4 * (40 + i), 0x8400000 + i);
+    }
+    struct Case {
+        uint8_t part, variant;
+        uint32_t flat;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 2, 3}, {3, 1, 5}, {4, 0, 6}};
+    for (const Case& c : cases) {
+        set_var(96, uint8_t(c.part + 1));
+        set_var(97, uint8_t(c.variant + 1));
+        ok(kTextPointers);
+        EXPECT_EQ(read_pointer_register(*core, 1), 0x8400000 + c.flat) << int(c.part) << " " << int(c.variant);
+    }
+}
+
+TEST_F(DressUp, FigureWearsAPartOfAnyCategory) {
+    own(0, 0x80);
+    own(1, 0x80);
+    own(2, 0x80);
+    ok(kBuild);  // one part in each list; index 1 is the end pair
+    struct Case {
+        uint8_t figure, p0, p1, p2, expected;
+    };
+    const Case cases[] = {{0, 1, 1, 1, 0}, {0, 0, 1, 1, 1}, {0, 1, 1, 0, 1}, {1, 1, 0, 1, 1}, {1, 1, 1, 1, 0}};
+    for (const Case& c : cases) {
+        set_var(114, c.figure);
+        for (uint32_t i = 0; i < 6; ++i) set_position(i, 1);
+        set_position(3 * c.figure, c.p0);
+        set_position(3 * c.figure + 1, c.p1);
+        set_position(3 * c.figure + 2, c.p2);
+        set_position(3 * (1 - c.figure), 0);  // the other figure's part does not count
+        set_var(96, 9);
+        ok(0x80CA92C);
+        EXPECT_EQ(var(96), c.expected) << int(c.figure) << int(c.p0) << int(c.p1) << int(c.p2);
+    }
+}
+
 TEST_F(DressUp, TestFillByHeldKeys) {
     struct Case {
         uint16_t keys;
@@ -457,13 +500,16 @@ TEST_F(DressUp, TestFillByHeldKeys) {
     for (const Case& c : cases) {
         for (uint32_t i = 0; i < 32; ++i) made(i, 99);
         own(5, 0);
+        own(0, 0);
+        own(29, 0);
         core->write16(0x3000820, c.keys);
         ok(0x80C93F8);
         EXPECT_EQ(core->read8(kMadeItems), c.first) << c.keys;
         EXPECT_EQ(core->read8(kMadeItems + 20), c.twentieth) << c.keys;
         EXPECT_EQ(core->read8(kMadeItems + 29), c.last) << c.keys;
         EXPECT_EQ(core->read8(kMadeItems + 30), 99);  // past the shelf
-        EXPECT_EQ(core->read8(kPartOwnership + 4 * 5) == 0x80, c.owned) << c.keys;
+        for (uint32_t part : {0u, 5u, 29u})
+            EXPECT_EQ(core->read8(kPartOwnership + 4 * part) == 0x80, c.owned) << c.keys << " part " << part;
     }
 }
 
