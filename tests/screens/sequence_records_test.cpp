@@ -432,7 +432,11 @@ TEST_F(SequenceRecords, DancersArePlacedByFormation) {
         SetUp();
         write_flag(*core, 489, c.extra_actors);
         test::GuestWriter(*core).put8(0x20046A5, c.formation);
-        for (uint32_t j = 0; j < 6; ++j) core->write32(test::actor_at(*core, 40 + j) + 36, 7);
+        for (uint32_t j = 0; j < 6; ++j) {
+            const uint32_t a = test::actor_at(*core, 40 + j);
+            core->write32(a + 36, 7);
+            for (uint32_t at : {62u, 64u, 68u, 70u}) core->write16(a + at, 9);
+        }
         ASSERT_TRUE(dispatch_text_routine(*core, 0x80C9001));
         for (uint32_t j = 0; j < 6; ++j) {
             const uint32_t a = test::actor_at(*core, 40 + j);
@@ -443,6 +447,8 @@ TEST_F(SequenceRecords, DancersArePlacedByFormation) {
             EXPECT_EQ(core->read32(a + 28), placed ? 0x8000u : 0u) << j;
             EXPECT_EQ(core->read16(a + 60), placed ? 256 : 0) << j;
             EXPECT_EQ(core->read32(a + 36), placed ? 0u : 7u) << j;
+            EXPECT_EQ(core->read16(a + 62), placed ? 256 : 9) << j;
+            for (uint32_t at : {64u, 68u, 70u}) EXPECT_EQ(core->read16(a + at), placed ? 0 : 9) << j << " +" << at;
         }
     }
     EXPECT_EQ(run_sequence_record_text_routine(*core, 0x80C9004), kNotMine);
