@@ -245,7 +245,19 @@ TEST_F(NameEntry, ChoosingButtonsAndBadPositions) {
         EXPECT_EQ(get(kGridPageVariable), c.page_after);
         EXPECT_EQ(read_result_word(*core), c.page_after + 2);
     }
+    // The text cursor buttons, 244 and 245.
+    core->write32(0x3003070, 0x2018000);
+    core->write8(0x3002E10, 8);
     set(kGridPageVariable, 0);
+    set(kTextPositionVariable, 3);
+    set(kGridCursorVariable, 70);
+    ASSERT_EQ(call(kChoose), kDone);
+    EXPECT_EQ(get(kTextPositionVariable), 4);
+    set(kGridCursorVariable, 71);
+    ASSERT_EQ(call(kChoose), kDone);
+    ASSERT_EQ(call(kChoose), kDone);
+    EXPECT_EQ(get(kTextPositionVariable), 2);
+
     set(kGridCursorVariable, 72);  // 246 does nothing
     write_result_word(*core, 9);
     ASSERT_EQ(call(kChoose), kDone);
@@ -390,6 +402,9 @@ TEST_F(NameEntryWithActors, GridCursorShowsOnCharactersAndHighlightsButtons) {
     EXPECT_EQ(get(kGridCursorVariable), 76);
     EXPECT_EQ(core->read32(actor(29) + 4), 0x889F620u);
 
+    set(kGridPageVariable, 3);
+    EXPECT_EQ(call(kUpdateGrid), kFailed);
+    set(kGridPageVariable, 0);
     core->write8(0x3002DC0, 35);
     EXPECT_EQ(call(kUpdateGrid), kFailed);
 }
@@ -403,6 +418,8 @@ TEST_F(NameEntryWithActors, GridCursorWrapsAndSkipsEmptyCells) {
     const Case cases[] = {
         {0, 10, 1u << 4, 0},  {0, 11, 1u << 5, 21}, {0, 3, 1u << 6, 69},  {0, 69, 1u << 7, 3},
         {1, 3, 1u << 6, 47},  {1, 47, 1u << 7, 3},  {1, 3, 1u << 4, 3},  // round the row back to itself
+        {0, 12, 1u << 4, 13}, {0, 12, 1u << 5, 11}, {0, 12, 1u << 6, 1},  {0, 12, 1u << 7, 23},
+        {0, 76, 1u << 6, 65},  // the last cell is a cell
     };
     for (const Case& c : cases) {
         set(kGridPageVariable, c.page);
