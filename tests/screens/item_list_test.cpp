@@ -254,6 +254,9 @@ TEST_F(ItemList, PictureAndDescriptionOfThePresentItem) {
     for (uint32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(slot_text(i), 0x8200000u + i) << i;
         EXPECT_EQ(slot_width(i), 15) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinVram), 0x6005800u + 0x400 * i) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinMap), 0x2004C38u + 128 * i) << i;
+        EXPECT_EQ(core->read8(slot(i) + kWinFlags), 24) << i;
     }
     EXPECT_EQ(core->read16(0x2004C36), 0x02C5);
     EXPECT_EQ(core->read16(0x2004C76 + 128 * 4), 0x02C5);  // the column left of the window
@@ -303,6 +306,8 @@ TEST_F(ItemList, FrameActorsAndTheBlankedRow) {
     ASSERT_EQ(call(0x80C4B60), kDone);
     EXPECT_EQ(height(0), 72);
     EXPECT_EQ(x(0), 107);
+    EXPECT_EQ(priority(0), 0);
+    EXPECT_EQ(priority(12), 0);
     EXPECT_EQ(height(10), 95);
     EXPECT_EQ(y(12), 152);
     EXPECT_EQ(priority(13), 1);
