@@ -173,8 +173,16 @@ TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
         SetUp();
         write_halfword_variable(*core, kFirstDrawnColumnVariable, 0);
         put8(kEditorDirection, uint8_t(ring + 32));  // only the low five bits count
+        for (uint32_t c = 0; c < 96; ++c) core->write16(kStripMap + 2 * c, 0xEEEE);
         ASSERT_EQ(call(0x80C7954), kDone);
         drain_dma_queue(*core);
+        // Only the fifteen columns from the ring column change, in both rows.
+        for (uint32_t c = 0; c < 32; ++c) {
+            if ((c + 32 - ring) % 32 < 15) continue;
+            EXPECT_EQ(core->read16(kStripMap + 2 * c), 0xEEEE) << int(ring) << " " << c;
+            EXPECT_EQ(core->read16(kStripMap + 64 + 2 * c), 0xEEEE) << int(ring) << " " << c;
+        }
+        for (uint32_t c = 0; c < 32; ++c) EXPECT_EQ(core->read16(kStripMap + 128 + 2 * c), 0xEEEE) << "past the ring";
         for (uint32_t j = 0; j < 15; ++j) {
             const uint32_t m = core->read8(kMarks + 7 + j) & 0x7F;
             EXPECT_EQ(core->read16(kStripBuffer + 2 * j), top_entry(m)) << j;
@@ -628,6 +636,23 @@ TEST_F(SequenceEditor, SongIconAndPartPictureReadTheirParameters) {
 
 namespace pn {
 namespace {
+
+TEST_F(EditorWindows, SetUpGivesDefaultRecordsTheLanguagesName) {
+    const uint32_t store = 0x2010000;
+    write_pointer_register(*core, 0, store);
+    core->write8(0x200460B, 1);
+    core->write8(0x3002C0C, 3);
+    rom.put32(0x86E41EC + 4, 0x8320000).put_bytes(0x8320000, {0x30, 0x31, 0x32, 0});
+    const uint32_t model = store + 1100 * 3, composed = store + 1100 * 4;
+    test::GuestWriter(*core)
+        .put_bytes(model, {1, 1, 6, 3, 9, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x55, 0x55, 0x55, 0x55, 9, 4})
+        .put_bytes(composed, {2, 1, 2, 3, 1, 0x40, 0x41, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0});
+    ASSERT_EQ(call(0x80C6A5C), kDone);
+    const std::vector<uint8_t> renamed = {1, 1, 3, 3, 1, 0x30, 0x31, 0x32, 0, 1, 1, 1, 1, 1, 1, 0, 0};
+    for (uint32_t i = 0; i < renamed.size(); ++i) EXPECT_EQ(byte(model + i), renamed[i]) << i;
+    EXPECT_EQ(byte(composed + 2), 2);
+    EXPECT_EQ(byte(composed + 5), 0x40) << "a composed record keeps its name";
+}
 
 TEST_F(EditorWindows, ClosingDestroysEveryWindowBeforeTheParty) {
     for (uint32_t i = 0; i < 6; ++i) core->write32(0x3003930 + 4 * i, make_window());
