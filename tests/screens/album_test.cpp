@@ -92,6 +92,38 @@ TEST_F(Album, TheFirstPicturesFillTheGrid) {
     EXPECT_EQ(y(13), 108);
     EXPECT_EQ(mode(13), 114);
     EXPECT_EQ(active(14), 0);
+
+    reset();
+    collect(17);
+    ASSERT_EQ(call(0x80C3DD0), kDone);
+    EXPECT_EQ(script(19), kStill + 15);
+    EXPECT_EQ(active(20), 0) << "only sixteen pictures";
+}
+
+TEST_F(Album, TheCursorsRowDecidesBetweenAMoveAndAScroll) {
+    struct Case {
+        uint32_t y_word;
+        uint8_t direction;
+        bool scrolls;
+    };
+    // 96 px (0x600000) is on neither side: both directions scroll there.
+    const Case cases[] = {
+        {0x5FFFFF, kAlbumDown, false}, {0x600000, kAlbumDown, true},
+        {0x600000, kAlbumUp, true},    {0x600001, kAlbumUp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.y_word << " " << int(c.direction));
+        reset();
+        collect(30);
+        core->write8(kAlbumDownLimits + 2, 40);
+        set_cursor(12);
+        core->write32(actor(0) + actor::kY, c.y_word);
+        test::GuestWriter(*core).put32(actor(0) + actor::kScriptBase, 0x1234);
+        ASSERT_EQ(move(c.direction), kDone);
+        EXPECT_EQ(cursor(), c.direction == kAlbumDown ? 20 : 4);
+        EXPECT_EQ(active(4), c.scrolls ? 1 : 0);
+        EXPECT_EQ(script(0) == 0x1234u, c.scrolls);
+    }
 }
 
 TEST_F(Album, CursorMovesWithinTheGrid) {
