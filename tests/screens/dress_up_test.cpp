@@ -363,6 +363,46 @@ TEST_F(PartChange, BrowsingWrapsWithTheFlag) {
     }
 }
 
+TEST_F(DressUp, MadePartsArePlacedByTheirCategory) {
+    struct Case {
+        uint8_t part;
+        int32_t x, height;
+    };
+    // Heights include the extra heights of parts 55 and 57.
+    const Case cases[] = {{30, -1, 9}, {50, -1, 9}, {51, -1, 25}, {55, -1, 18}, {57, -1, 17}, {68, -9, 41}};
+    const uint32_t look = kSavedLooks + 16 * 2;
+    for (uint32_t i = 0; i < 6; ++i) {
+        core->write8(look + 1 + 2 * i, cases[i].part);
+        core->write8(look + 2 + 2 * i, 0);
+    }
+    set_var(96, 2);
+    set_var(97, 20);
+    set_var(98, 5);
+    ok(0x80C97C8);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t a = test::actor_at(*core, 20 + i);
+        EXPECT_EQ(int16_t(core->read16(a + actor::kX + 2)), cases[i].x) << int(cases[i].part);
+        EXPECT_EQ(int16_t(core->read16(a + actor::kHeight + 2)), cases[i].height) << int(cases[i].part);
+        EXPECT_EQ(core->read8(a + actor::kParent), i < 3 ? 5 : 6) << int(cases[i].part);
+    }
+}
+
+TEST_F(DressUp, CommittingLiftsTheFourLiftedParts) {
+    for (uint8_t part : {9u, 12u}) {
+        SCOPED_TRACE(int(part));
+        SetUp();
+        rom.put16(0x86E91DE + 4 * part, 30).put16(0x86E91DE + 4 * part + 2, 40);
+        own(part, 0x80);
+        ok(kBuild);
+        set_var(114, 0);
+        ok(0x80C9578);
+        const uint32_t a = test::actor_at(*core, 9);
+        EXPECT_EQ(core->read32(a + actor::kX), 30u << 16);
+        EXPECT_EQ(core->read32(a + actor::kHeight), (part == 12 ? 41u : 40u) << 16);
+        EXPECT_EQ(core->read32(a + actor::kY), part == 12 ? 0xFFFF0000u : 0u);
+    }
+}
+
 TEST_F(DressUp, CountsShowTwoDigits) {
     for (uint8_t p : {0, 3, 6, 9, 12, 15, 18}) own(p, 0x80);
     ok(kBuild);
@@ -372,6 +412,16 @@ TEST_F(DressUp, CountsShowTwoDigits) {
     EXPECT_EQ(script(20), 0u);
     EXPECT_EQ(script(15), kNoPartScript);  // 7: blank tens
     EXPECT_EQ(script(16), 0x8300000u + 4 * 7);
+    // Tens left of units, as the other count routine draws them (tab 3's
+    // highlight takes actors 19 and 20).
+    for (uint32_t a = 15; a <= 18; ++a) {
+        const uint32_t at = test::actor_at(*core, a);
+        EXPECT_EQ(core->read32(at + actor::kX), (a % 2 == 1 ? 136u : 144u) << 16) << a;
+        EXPECT_EQ(core->read32(at + actor::kHeight), (22u + 24 * ((a - 15) / 2)) << 16) << a;
+    }
+    ok(0x80C9F20);
+    for (uint32_t a = 15; a <= 18; ++a)
+        EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, a) + actor::kX + 2)), a % 2 == 1 ? 136 : 144) << a;
 
     set_var(96, 42);
     test::GuestWriter(*core).put_bytes(kParameters, {30, 50, 60});
@@ -541,6 +591,9 @@ TEST_F(DressUp, WornPartsCommitAndRestore) {
     EXPECT_EQ(core->read32(figure1 + actor::kHeight), 60u << 16);
     EXPECT_EQ(core->read32(figure1 + actor::kY), 70u << 16);
     EXPECT_EQ(core->read32(test::actor_at(*core, 9) + actor::kX), 0xFFFFFFFFu);
+    // Restoring also shows each part with its slot's script.
+    EXPECT_EQ(script(9), 0x8200000u);
+    EXPECT_EQ(script(12), 0x8200030u);
     EXPECT_EQ(script(10), kNoPartScript);
 }
 
