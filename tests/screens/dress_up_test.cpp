@@ -429,6 +429,14 @@ TEST_F(DressUp, CountsShowTwoDigits) {
     EXPECT_EQ(script(30), 0x8300000u + 4 * 4);
     EXPECT_EQ(script(31), 0x8300000u + 4 * 2);
     EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, 31) + actor::kX + 2)), 58);
+    // A one-digit number still spawns its blank tens.
+    test::GuestWriter(*core).put8(test::actor_at(*core, 30) + actor::kActive, 0).put32(
+        test::actor_at(*core, 30) + actor::kScriptBase, 0);
+    set_var(96, 7);
+    ASSERT_EQ(call(kShowNumber, 3), kDone);
+    EXPECT_EQ(core->read8(test::actor_at(*core, 30) + actor::kActive), 1);
+    EXPECT_EQ(script(30), kNoPartScript);
+    EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, 30) + actor::kX + 2)), 50);
 }
 
 TEST_F(DressUp, PortraitsOfEmptyAndStoredLooks) {
@@ -591,9 +599,10 @@ TEST_F(DressUp, WornPartsCommitAndRestore) {
     EXPECT_EQ(core->read32(figure1 + actor::kHeight), 60u << 16);
     EXPECT_EQ(core->read32(figure1 + actor::kY), 70u << 16);
     EXPECT_EQ(core->read32(test::actor_at(*core, 9) + actor::kX), 0xFFFFFFFFu);
-    // Restoring also shows each part with its slot's script.
+    // Restoring also shows each part with its slot's script and tiles.
     EXPECT_EQ(script(9), 0x8200000u);
     EXPECT_EQ(script(12), 0x8200030u);
+    for (uint8_t i = 0; i < 4; ++i) EXPECT_EQ(core->read8(0x2010300 + i), i + 1);
     EXPECT_EQ(script(10), kNoPartScript);
 }
 
@@ -613,6 +622,7 @@ TEST_F(DressUp, FigureActorsAreCarried) {
     EXPECT_EQ(core->read32(test::actor_at(*core, 20) + actor::kY), whole_position(9));
     EXPECT_EQ(core->read32(test::actor_at(*core, 21) + actor::kX), whole_position(0));  // no part
     EXPECT_EQ(script(21), kNoPartScript);
+    EXPECT_EQ(core->read8(test::actor_at(*core, 26) + actor::kActive), 0) << "three actors per figure";
 }
 
 TEST_F(DressUp, TabLabelAndLookCursor) {
