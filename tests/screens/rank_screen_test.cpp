@@ -214,6 +214,7 @@ TEST_F(RankScreen, FiguresNeedARankOfAtMost4) {
         ASSERT_TRUE(text(kFigures)) << r;
         EXPECT_EQ(script(23), r == 0 ? 0x88F7EB8u : r == 4 ? 0x88F807Cu : 0u);
         EXPECT_EQ(script(24), r == 0 ? 0x88F8319u : r == 4 ? 0x88F84DDu : 0u);
+        EXPECT_EQ(active(23), r <= 4 ? 1 : 0) << r;
         if (r <= 4) {
             EXPECT_EQ(int32_t(core->read16(actor(23) + actor::kX + 2)), 156);
             EXPECT_EQ(int32_t(core->read16(actor(24) + actor::kX + 2)), 204);
@@ -407,6 +408,26 @@ TEST_F(RankScreen, AClimbStopsAfterFourFramesPerPoint) {
     test::GuestWriter(*core).put32(actor(23) + 4, 0x88F81B0);
     step_ok();
     EXPECT_EQ(state(), kRankAdd);
+}
+
+TEST_F(RankScreen, TheClimbToTheTopStopsAfterFourFramesPerPoint) {
+    for (uint16_t r : {4, 5}) {
+        SCOPED_TRACE(r);
+        set_gain(2);
+        reset();
+        write_byte_variable(*core, kGainIndexVariable, kGainIndex);
+        set_points(52);
+        set_rank(r);
+        set_state(kRankClimbToTop);
+        test::GuestWriter(*core).put8(actor(25) + 96, 1);
+        for (int f = 0; f < 8; ++f) step_ok();
+        EXPECT_EQ(state(), kRankClimbToTop);
+        step_ok();
+        EXPECT_EQ(state(), kRankWait);
+        EXPECT_EQ(frames(), 0);
+        EXPECT_EQ(y_velocity(23), 0);
+        EXPECT_EQ(active(25), r == 5 ? 0 : 1) << "rank 5 hides the ladder's foot";
+    }
 }
 
 TEST_F(RankScreen, IdleStatesDoNothing) {
