@@ -124,6 +124,17 @@ TEST_F(SequenceEditor, ModeOneStopsAfterTheFirstMarkItReaches) {
     EXPECT_EQ(position(), kMarkColumn);
     EXPECT_EQ(byte(kEditorStepIndex), 1);
     EXPECT_EQ(frames, 2 * int(kMarkColumn - kStart));  // half a column per frame
+
+    // Standing on the mark: mode 5 stops at once, mode 1 moves on.
+    const uint32_t accumulator = core->read32(kScrollAccumulator);
+    put8(kEditorValue, 5);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 10);
+    EXPECT_EQ(core->read32(kScrollAccumulator), accumulator);
+    put8(kEditorValue, 1);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 0);
+    EXPECT_EQ(core->read32(kScrollAccumulator), accumulator + 0x4000000);
 }
 
 TEST_F(SequenceEditor, ModeZeroStopsAtTheSongsLastColumnAndHidesTheTracker) {
@@ -196,13 +207,14 @@ TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
 TEST_F(SequenceEditor, FrameRoutineDrawsTheBorderAfterClearingTheMap) {
     core->write16(kFrameMap, 0x7777);
     const uint32_t p = 0x2003000;
-    test::GuestWriter(*core).put_bytes(p, {2, 1, 1, 1});  // width, height, column, row
+    test::GuestWriter(*core).put_bytes(p, {3, 2, 1, 0});  // width, height, column, row
     ASSERT_EQ(call(0x80C7AD8, p, 4), kDone);
     auto entry = [&](uint32_t i) { return core->read16(kFrameMap + 2 * i); };
     EXPECT_EQ(entry(0), 0);
     const std::vector<std::pair<uint32_t, uint16_t>> expected = {
-        {33, 432}, {34, 433}, {35, 433}, {36, 1456}, {65, 434}, {66, 435}, {67, 435}, {68, 1458},
-        {97, 2480}, {98, 2481}, {99, 2481}, {100, 3504}, {37, 0}, {101, 0},
+        {1, 432},    {2, 433},    {4, 433},  {5, 1456}, {33, 434}, {34, 435}, {36, 435}, {37, 1458},
+        {65, 434},   {69, 1458},  {97, 2480}, {98, 2481}, {100, 2481}, {101, 3504}, {6, 0},   {102, 0},
+        {129, 0},
     };
     for (auto [i, value] : expected) EXPECT_EQ(entry(i), value) << i;
 }
