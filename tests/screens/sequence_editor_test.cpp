@@ -306,6 +306,16 @@ protected:
     uint16_t map(uint32_t byte_offset) { return core->read16(kMap + byte_offset); }
 };
 
+TEST_F(TextTiles, CodesAreTranslatedByTheFirstMatchingPair) {
+    rom.put_bytes(0x86E9002, {0x50, 0x37, 0x51, kFontCode, 0x51, 0x37, 0x52, 0x53, 0});
+    test::GuestWriter(*core).put_bytes(kText, {0x51, 0x50, 0x52, kFontCode, 0});
+    ASSERT_TRUE(draw_text_tiles(*core, kText, kMap, 5, 8));
+    EXPECT_EQ(map(0), 0x5012);
+    EXPECT_EQ(map(2), 0x51F5);
+    EXPECT_EQ(map(4), 0x5012) << "0x53 has no entry and takes no place";
+    EXPECT_EQ(map(6), 0);
+}
+
 TEST_F(TextTiles, ALineBreakDrawsTheNextLine128BytesOn) {
     test::GuestWriter(*core).put_bytes(kText, {kFontCode, 0x99, 0x37, 0xE2, kFontCode, 0});
     ASSERT_TRUE(draw_text_tiles(*core, kText, kMap, 5, 8));
