@@ -563,6 +563,12 @@ TEST_F(Crafting, MakingConsumesAndFilesTheProduct) {
     EXPECT_EQ(core->read8(kMadeItems + 4), 1);
     EXPECT_EQ(core->read8(kMadeItems + 5), 7);
 
+    for (uint32_t s = 0; s < 29; ++s) core->write8(kMadeItems + s, 1);
+    core->write8(kMadeItems + 29, 0);
+    ASSERT_EQ(call(kFindSlot), kDone);
+    EXPECT_EQ(read_byte_variable(*core, 422), 29) << "the last slot";
+    EXPECT_EQ(read_byte_variable(*core, 0), 1);
+
     for (uint32_t s = 0; s < 30; ++s) core->write8(kMadeItems + s, 1);
     core->write8(kMadeItems + 30, 0);
     write_byte_variable(*core, 422, 17);
