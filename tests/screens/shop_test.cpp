@@ -146,6 +146,8 @@ TEST_F(Shop, LoadCopiesStockWithOwnedVariants) {
     EXPECT_EQ(var(kShopRowVariable), 0);
     EXPECT_EQ(core->read8(0x3002D90), 0x50);
     EXPECT_EQ(core->read8(0x3002D91), 0xC1);
+    EXPECT_EQ(core->read8(0x3002D92), 4);
+    EXPECT_EQ(core->read8(0x3002D93), 8);
 
     stock(std::vector<Stock>(7, Stock{1, 1, 1}));
     EXPECT_EQ(call(kLoad), kFailed);  // more rows than the copy holds
@@ -261,7 +263,7 @@ TEST_F(Shop, PayingCountsTheMoneyDownOneUnitPerCall) {
 }
 
 TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
-    rom.put8(0x86E97C3 + 5 * 3 + 2, 77);  // x of swatch 2 of a three-colour part
+    for (uint8_t i = 0; i < 3; ++i) rom.put8(0x86E97C3 + 5 * 3 + i, uint8_t(75 + i));  // swatch x, three colours
     SetUp();
     ASSERT_TRUE(init_dma_queue(*core));
     test::GuestWriter w(*core);
@@ -293,12 +295,34 @@ TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
     }
     EXPECT_EQ(core->read8(test::actor_at(*core, 29) + actor::kActive), 0);
     EXPECT_EQ(core->read16(test::actor_at(*core, 31) + actor::kX + 2), 77);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(core->read16(test::actor_at(*core, 26 + i) + actor::kX + 2), 75 + i);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kX + 2), 200);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 23) + actor::kX + 2), 216);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kHeight + 2), 92);
 
     // The reset routine goes back to the first colour not owned.
     core->write8(kShopColourCursors + 1, 0);
     own(4, 0xE0);
     ok(0x80CDA54);
     EXPECT_EQ(colour(1), 3);
+}
+
+TEST_F(Shop, OwnedCountAndItsFrame) {
+    core->write8(kOwnedPartCount, 27);  // digits by place value from x 184: tens at 192
+    ok(0x80CD9EC);
+    struct Shown {
+        uint32_t actor, script;
+        int32_t x;
+    };
+    const Shown shown[] = {{13, 0x8300008, 192}, {14, 0x830001C, 200}, {15, 0x88FCB42, 208},
+                           {16, 0x88FCB0A, 216}, {17, 0x88FCAF2, 224}};
+    for (const Shown& a : shown) {
+        const uint32_t at = test::actor_at(*core, a.actor);
+        EXPECT_EQ(script(a.actor), a.script) << a.actor;
+        EXPECT_EQ(int16_t(core->read16(at + actor::kX + 2)), a.x) << a.actor;
+        EXPECT_EQ(int16_t(core->read16(at + actor::kHeight + 2)), 20) << a.actor;
+        EXPECT_EQ(core->read8(at + actor::kFlags) & 12, 4) << a.actor;
+    }
 }
 
 TEST_F(Shop, DrawListWritesNamesAndBothMaps) {
