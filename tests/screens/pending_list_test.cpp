@@ -53,6 +53,7 @@ enum : uint16_t {
     kBadText = 7,    // text 7
     kBigItem = 8,    // ingredient 40
     kFirstText = 9,  // text 1
+    kThirdText = 10, // text 3
 };
 
 constexpr uint32_t record_of(uint32_t kind, uint32_t index) { return 0x8600000 + 0x1000 * kind + 0x10 * index; }
@@ -76,7 +77,8 @@ test::RomBuilder pending_rom() {
                                     descriptor(3, 1, 3, 1),
                                     descriptor(0, 7, 0, 1),
                                     descriptor(2, 40, 0, 1),
-                                    descriptor(0, 1, 0, 1)};
+                                    descriptor(0, 1, 0, 1),
+                                    descriptor(0, 3, 0, 1)};
     for (uint32_t id = 0; id < std::size(descriptors); ++id) rom.put16(kPendingDescriptors + 4 * id, descriptors[id]);
     for (uint32_t kind = 0; kind < 4; ++kind) {
         rom.put32(kPendingThingTables + 4 * kind, kThingTables + 0x100 * kind);
@@ -331,6 +333,31 @@ TEST_F(PendingList, OpeningNeedsACursorOnTheList) {
         set_cursor(c);
         EXPECT_EQ(call(kOpen), kFailed) << c;
     }
+}
+
+TEST_F(PendingList, FilingMatchesKindAndIndexAndCountsText6ByTens) {
+    write_flag(*core, 401, true);
+    set_cursor(0);
+    for (uint16_t id : {kLongText, kLongText}) {
+        put_slot(0, id, 1);
+        ASSERT_EQ(call(kOpen), kDone);
+    }
+    EXPECT_EQ(core->read8(filed(3, 0) + 6), 20);
+
+    // Texts filed into the items' table: item 3 and text 3 stay apart.
+    reset();
+    rom.put8(0x85CBF8C + 0, 1);
+    write_flag(*core, 401, true);
+    set_cursor(0);
+    for (uint16_t id : {kItem, kThirdText}) {
+        put_slot(0, id, 1);
+        ASSERT_EQ(call(kOpen), kDone);
+    }
+    rom.put8(0x85CBF8C + 0, 3);
+    EXPECT_EQ(core->read8(filed(1, 0) + 6), 1);
+    EXPECT_EQ(core->read8(filed(1, 1) + 4), 0);
+    EXPECT_EQ(core->read8(filed(1, 1) + 5), 3);
+    EXPECT_EQ(core->read8(filed(1, 1) + 6), 1);
 }
 
 TEST_F(PendingList, OpeningAnItemFilesItAndRaisesItsCount) {
