@@ -244,6 +244,10 @@ TEST_F(Shelf, ThePanelShowsTheItemUnderTheCursor) {
         ASSERT_NE(name_window(), 0u);
         EXPECT_EQ(core->read32(name_window() + kWinText), kShelfNameBuffer);
         EXPECT_EQ(core->read8(name_window() + kWinWidth), 13);
+        EXPECT_EQ(core->read8(name_window() + kWinFlags), 24);
+        EXPECT_EQ(core->read32(name_window() + kWinVram), 0x6005000u);
+        EXPECT_EQ(core->read32(name_window() + kWinMap), 0x2004F3Au);
+        EXPECT_EQ(active(19), 0) << "three quantity actors only";
         EXPECT_EQ(script(13), 0x8A00005u);
         EXPECT_EQ(script(14), 0x8A00002u);
         EXPECT_EQ(priority(13), 4);

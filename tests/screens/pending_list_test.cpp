@@ -191,6 +191,12 @@ TEST_F(PendingList, AddingToAnEmptyListTakesSlot0) {
     EXPECT_EQ(read_halfword_variable(*core, kPendingUsedVariable), 1);
 }
 
+TEST_F(PendingList, DescriptorValuePacksTheThing) {
+    const uint64_t v = pending_descriptor_value(*core, descriptor(2, 3, 1, 2), 0x101);
+    EXPECT_EQ(uint32_t(v), record_of(2, 3));
+    EXPECT_EQ(v >> 32, 0x01020302u) << "kind, index, start counter, counter";
+}
+
 TEST_F(PendingList, AddingToAFullListChangesNothing) {
     fill(64);
     write_flag(*core, 19, true);
@@ -220,6 +226,7 @@ TEST_F(PendingList, AddingSeveralIdsTakesWhatFits) {
         {0, 40, 40, true, 1, 32, 1},
         {0, 3, 3, true, 1, 3, 10},
         {0, 64, 64, true, 2, 32, 1},
+        {63, 1, 1, true, 1, 1, 32},
         {64, 5, 0, false, 0, 32, 1},
         {10, 0, 0, true, 0, 32, 1},
     };
