@@ -148,6 +148,10 @@ TEST_F(DressUp, ListsHoldOwnedVariantsThenMadePartsInOrder) {
     ok(kBuild);
     EXPECT_TRUE(read_flag(*core, 640));
     EXPECT_TRUE(list(0).empty());
+
+    made(5, 9);  // a single made part is enough
+    ok(kBuild);
+    EXPECT_FALSE(read_flag(*core, 640));
 }
 
 TEST_F(DressUp, CatalogueListsEveryVariantWithoutOwnership) {
@@ -206,10 +210,12 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
     struct Case {
         uint8_t at, after;
         std::vector<Pair> left;
+        uint8_t figure;
     };
     const Case cases[] = {
-        {1, 1, {{0, 0}, {3, 0}}},  // the position then names the entry that followed
-        {2, 0, {{0, 0}, {0, 1}}},  // the last entry: back to the first
+        {1, 1, {{0, 0}, {3, 0}}, 0},  // the position then names the entry that followed
+        {2, 0, {{0, 0}, {0, 1}}, 0},  // the last entry: back to the first
+        {1, 1, {{0, 0}, {3, 0}}, 1},  // the second figure's entry and actor
     };
     for (const Case& c : cases) {
         own(0, 0xC0);
@@ -217,14 +223,16 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
         core->write8(kOwnedPartCount, 5);
         ok(kBuild);
         set_var(112, 1);
-        set_var(114, 0);
-        set_position(0, c.at);
+        set_var(114, c.figure);
+        set_position(3 * c.figure, c.at);
+        core->write32(test::actor_at(*core, 9 + 3 * c.figure) + actor::kScriptBase, 0);
         ok(kDiscard);
         EXPECT_EQ(list(0), c.left) << int(c.at);
-        EXPECT_EQ(position(0), c.after);
+        EXPECT_EQ(position(3 * c.figure), c.after);
         EXPECT_EQ(core->read8(kOwnedPartCount), 4);
-        EXPECT_EQ(script(9), kNoPartScript);
+        EXPECT_EQ(script(9 + 3 * c.figure), kNoPartScript);
     }
+    set_var(114, 0);
     set_position(0, 2);  // the end pair: nothing to discard
     ok(kDiscard);
     EXPECT_EQ(core->read8(kOwnedPartCount), 4);
