@@ -236,8 +236,38 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
     set_position(0, 2);  // the end pair: nothing to discard
     ok(kDiscard);
     EXPECT_EQ(core->read8(kOwnedPartCount), 4);
+    EXPECT_EQ(position(0), 2);
     set_var(112, 5);  // a tab without a list
     EXPECT_EQ(call(kDiscard), kFailed);
+}
+
+TEST_F(DressUp, EntryPartListLengthAndEndPositionsOfOneFigure) {
+    own(0, 0x80);
+    own(3, 0x80);
+    own(1, 0x80);
+    rom.put8(kMadePartOfRecipe + 6, 30);
+    made(0, 6);
+    ok(kBuild);  // lengths 3, 1, 0
+    set_var(112, 1);
+    set_var(114, 1);
+    set_position(3, 2);
+    ok(0x80C9EDC);
+    EXPECT_EQ(var(99), 30) << "part 30 is a made part";
+    for (uint8_t k : {1, 2, 3}) {
+        set_var(96, k);
+        ok(0x80CA790);
+        EXPECT_EQ(var(97), k == 1 ? 3 : k == 2 ? 1 : 0) << int(k);
+    }
+    for (uint32_t i = 0; i < 6; ++i) set_position(i, 9);
+    ok(0x80C9BE4);  // figure 1 only
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(position(i), i < 3 ? 9 : i == 3 ? 3 : i == 4 ? 1 : 0) << i;
+
+    // Discarding part 30 removes its shelf item and no base part's colour.
+    core->write8(kOwnedPartCount, 7);
+    set_position(3, 2);
+    ok(kDiscard);
+    EXPECT_EQ(core->read8(kMadeItems), 0);
+    EXPECT_EQ(core->read8(kOwnedPartCount), 7);
 }
 
 TEST_F(DressUp, DiscardOfAMadePartRemovesItsShelfItem) {

@@ -275,6 +275,7 @@ TEST_F(PendingList, ShowingTheCountPlacesTheCounterByType) {
         write_byte_variable(*core, 12, 255);
         write_flag(*core, 19, true);
         core->write32(kCounterStep, 7);
+        write_halfword_variable(*core, kCounterTargetVariable, 77);
         ASSERT_EQ(call(c.routine), kDone);
         ASSERT_TRUE(dispatch_text_routine(*core, c.routine + 1)) << "the text form runs it too";
         EXPECT_EQ(read_halfword_variable(*core, kPendingUsedVariable), c.used);

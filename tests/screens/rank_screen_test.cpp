@@ -88,6 +88,8 @@ TEST_F(RankScreen, TheRunNumberHidesLeadingZeros) {
         {105, 3, {0xF141, 0xF140, 0xF145}},
         {40, 4, {0xF262, 0xF144, 0xF140}},
         {0, 1, {0xF262, 0xF262, 0xF140}},
+        {100, 2, {0xF141, 0xF140, 0xF140}},
+        {999, 2, {0xF149, 0xF149, 0xF149}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
