@@ -242,7 +242,7 @@ TEST_F(RankScreen, MarkersShowTheRanksReached) {
         uint32_t first;  // first marker spawned, 23 = none
         bool marker_cleared;
     };
-    const Case cases[] = {{0, 20, 22, true}, {1, 20, 22, true}, {2, 30, 21, true}, {4, 56, 19, true},
+    const Case cases[] = {{0, 20, 22, true}, {1, 20, 22, true}, {2, 30, 21, true}, {3, 44, 20, true}, {4, 56, 19, true},
                           {5, 56, 23, true}, {3, 7, 23, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rank << " " << c.points);
