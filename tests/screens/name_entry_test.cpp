@@ -116,6 +116,7 @@ TEST_F(NameEntry, KeyRoutineReportsTheFirstKeyAndTheDpadFirst) {
         {0, 0, 0},           {1u << 0, 0, 2},       {1u << 1, 0, 3},       {1u << 9, 0, 4},
         {1u << 8, 0, 5},     {1u << 3, 0, 6},       {1u << 2, 0, 7},       {(1u << 2) | (1u << 1), 0, 3},
         {1u << 0, 1u << 6, 1}, {0, 1u << 4, 1},     {1u << 3, 1u << 0, 6},  // repeat A is not the D-pad
+        {(1u << 0) | (1u << 1), 0, 2}, {(1u << 8) | (1u << 9), 0, 4}, {(1u << 3) | (1u << 8), 0, 5},
     };
     for (const Case& c : cases) {
         core->write16(kKeysPressed, c.pressed);
