@@ -165,6 +165,8 @@ TEST_F(WordList, SortedPositionsFollowTheSectionStarts) {
         {3, 22, {2, 5, 2}},  // section 2 starts at 21, off the page grid
         {4, 85, {9, 21, 2}},
         {5, 9, {0, 2, 2}},
+        {6, 21, {2, 5, 1}},  // a section's first position is its line 1
+        {7, 31, {3, 7, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.entry));
@@ -180,6 +182,7 @@ TEST_F(WordList, SortedPositionsFollowTheSectionStarts) {
     }
     // The initial set leaves the screen at entry 1.
     set_display_order(1, 13);
+    set_display_order(2, 40);
     write_byte_variable(*core, kWordRequestVariable, 255);
     ASSERT_EQ(call(kRequestRoutine), kDone);
     EXPECT_EQ(position(), (std::vector<uint8_t>{1, 3, 4}));
