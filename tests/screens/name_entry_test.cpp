@@ -359,6 +359,12 @@ TEST_F(NameEntryWithGlyphs, FinishingDropsLeadingBlanksOrRestoresTheDefault) {
     ASSERT_EQ(call(kCloseNames), kDone);
     EXPECT_EQ(name(kSecondName), (std::vector<uint8_t>{0x30, 0x31, 0, 0, 0, 0, 0}));
 
+    // One leading blank before six characters: the last cell becomes a blank.
+    set(kNameSelectorVariable, 1);
+    put_name(kPlayerName, {1, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35});
+    ASSERT_EQ(call(kFinish), kDone);
+    EXPECT_EQ(name(kPlayerName, 9), (std::vector<uint8_t>{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 1, 0, 0}));
+
     set(kNameSelectorVariable, 2);
     core->write8(0x200460B, 4);
     put_name(kSecondName, {1, 1, 1, 1, 1, 1, 1});
@@ -369,7 +375,7 @@ TEST_F(NameEntryWithGlyphs, FinishingDropsLeadingBlanksOrRestoresTheDefault) {
 }
 
 TEST_F(NameEntryWithGlyphs, ResettingBothNamesDrawsBothPictures) {
-    set(kNameSelectorVariable, 1);
+    set(kNameSelectorVariable, 2);
     ASSERT_EQ(call(kResetBoth), kDone);
     EXPECT_EQ(get(kNameSelectorVariable), 0);
     EXPECT_EQ(name(kPlayerName, 9), (std::vector<uint8_t>{0x50, 0x51, 0x52, 0, 0, 0, 0, 0, 0x59}));
@@ -392,6 +398,11 @@ TEST_F(NameEntryWithActors, GridCursorShowsOnCharactersAndHighlightsButtons) {
     EXPECT_EQ(core->read32(actor(29) + 32), ((16u * 3) << 16) + 0x8000);
     EXPECT_EQ(core->read32(actor(28) + 4), 0x88F6A5Eu);
     EXPECT_EQ(core->read8(actor(28) + 97) & 12, 8);
+
+    set(kGridCursorVariable, 2);  // row 0, column 2
+    ASSERT_EQ(call(kUpdateGrid), kDone);
+    EXPECT_EQ(core->read32(actor(29) + 24), ((68u + 22) << 16) + 0x8000);
+    EXPECT_EQ(core->read32(actor(29) + 32), ((16u * 2) << 16) + 0x8000);
 
     set(kGridCursorVariable, 69);  // the page-2 button
     ASSERT_EQ(call(kUpdateGrid), kDone);
