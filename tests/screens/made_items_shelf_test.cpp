@@ -416,6 +416,16 @@ TEST_F(Shelf, RemovingTheLastSlotsOfARow) {
     EXPECT_EQ(made(24), 0);
     EXPECT_EQ(attribute(30, 2), 0) << "the cursor is past row 0";
     EXPECT_EQ(attribute(31, 2), icon_of(21));
+
+    SetUp();
+    fill(12);
+    core->write8(kMadeItems + 31, 8);
+    set_cursor(9);
+    ASSERT_EQ(call(kRemove), kDone);
+    EXPECT_EQ(made(9), 11);
+    EXPECT_EQ(made(30), 8) << "the last byte moves down too";
+    EXPECT_EQ(made(31), 0);
+    EXPECT_EQ(attribute(30, 2), icon_of(11)) << "the slot itself counts";
 }
 
 TEST_F(Shelf, ThePictureOfTheItemUnderTheCursor) {
