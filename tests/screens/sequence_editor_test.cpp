@@ -137,6 +137,29 @@ TEST_F(SequenceEditor, ModeOneStopsAfterTheFirstMarkItReaches) {
     EXPECT_EQ(core->read32(kScrollAccumulator), accumulator + 0x4000000);
 }
 
+TEST_F(SequenceEditor, StepModesStopAtTheirEnds) {
+    struct Case {
+        uint8_t mode, index, direction, result;
+    };
+    // Forward at the last model step stops modes 1, 2 and 5; backward at step 0 stops 1 and 3.
+    const Case cases[] = {
+        {1, kModelSteps - 1, 0, 10}, {5, kModelSteps - 1, 0, 10}, {2, kModelSteps - 1, 0, 10},
+        {2, kModelSteps - 2, 0, 9},  {1, 0, 1, 10},               {5, 0, 1, 0},
+        {3, 0, 1, 10},               {3, 1, 1, 9},  // 9: a whole column without a mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << int(c.index) << " " << int(c.direction));
+        SetUp();
+        ASSERT_EQ(call(0x80C7594), kDone);
+        write_halfword_variable(*core, kScrollPositionVariable, 2);  // no mark here
+        put8(kEditorValue, c.mode);
+        put8(kEditorStepIndex, c.index);
+        put8(kEditorDirection, c.direction);
+        ASSERT_EQ(call(0x80C76D4), kDone);
+        EXPECT_EQ(byte(kEditorScrollResult), c.result);
+    }
+}
+
 TEST_F(SequenceEditor, ModeZeroStopsAtTheSongsLastColumnAndHidesTheTracker) {
     ASSERT_EQ(call(0x80C7594), kDone);
     put8(kEditorValue, 0);
@@ -207,7 +230,7 @@ TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
 TEST_F(SequenceEditor, FrameRoutineDrawsTheBorderAfterClearingTheMap) {
     core->write16(kFrameMap, 0x7777);
     const uint32_t p = 0x2003000;
-    test::GuestWriter(*core).put_bytes(p, {3, 2, 1, 0});  // width, height, column, row
+    test::GuestWriter(*core).put_bytes(p, {3, 2, 1, 0, 0xFF});  // width, height, column, row
     ASSERT_EQ(call(0x80C7AD8, p, 4), kDone);
     auto entry = [&](uint32_t i) { return core->read16(kFrameMap + 2 * i); };
     EXPECT_EQ(entry(0), 0);
@@ -267,7 +290,8 @@ TEST_F(SequenceEditor, SongMarkerRowAndScript) {
         uint8_t song, slot;
         int16_t height;
         uint32_t script;
-    } cases[] = {{2, 2, 112, 0x88FA8C2}, {6, 2, 112, 0x88FA8C2}, {9, 2, 96, 0x88FA8CA}, {9, 1, 96, 0x88FA8C2}};
+    } cases[] = {{2, 2, 112, 0x88FA8C2}, {6, 2, 112, 0x88FA8C2}, {9, 2, 96, 0x88FA8CA}, {9, 1, 96, 0x88FA8C2},
+                 {4, 0, 80, 0x88FA8C2},  {8, 0, 80, 0x88FA8C2},  {3, 3, 128, 0x88FA8C2}, {7, 2, 128, 0x88FA8CA}};
     for (const auto& c : cases) {
         put8(kSequenceSong, c.song);
         put8(kSequenceSlot, c.slot);
