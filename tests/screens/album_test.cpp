@@ -173,6 +173,8 @@ TEST_F(Album, MovesPastTheVisibleRowsScroll) {
     EXPECT_EQ(script(4), kDownScript);  // from slot ((12 - 8) / 8) * 8 = 0
     EXPECT_EQ(script(27), kDownScript + 23);
     EXPECT_EQ(y(27), 132);
+    EXPECT_EQ(x(12), 20) << "grid slot 8 starts the second row";
+    EXPECT_EQ(y(12), 108);
     EXPECT_EQ(core->read32(kBackgrounds + 80 * 5 + 20), 0x88F98BDu);
     EXPECT_EQ(core->read8(kBackgrounds + 80 * 5 + 56), 0x08);
     EXPECT_EQ(script(1), 0x8830002u);
@@ -187,6 +189,15 @@ TEST_F(Album, MovesPastTheVisibleRowsScroll) {
     EXPECT_EQ(script(27), kDownScript + 23) << "slot 31 is empty";
     EXPECT_EQ(core->read32(kBackgrounds + 80 * 5 + 20), 0x88F98C6u);
     EXPECT_EQ(script(1), 0x8840002u);
+
+    // Down from 16 scrolls from slot 8.
+    reset();
+    collect(40);
+    core->write8(kAlbumDownLimits + 3, 40);
+    set_cursor(16);
+    cursor_at_y(108);
+    ASSERT_EQ(move(kAlbumDown), kDone);
+    EXPECT_EQ(script(4), kDownScript + 8);
 
     // The first slot rounds toward zero: down from 3 scrolls from slot 0.
     reset();

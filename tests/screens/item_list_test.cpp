@@ -258,6 +258,7 @@ TEST_F(ItemList, PictureAndDescriptionOfThePresentItem) {
         EXPECT_EQ(core->read32(slot(i) + kWinMap), 0x2004C38u + 128 * i) << i;
         EXPECT_EQ(core->read8(slot(i) + kWinFlags), 24) << i;
     }
+    EXPECT_EQ(slot(5), 0u) << "five windows";
     EXPECT_EQ(core->read16(0x2004C36), 0x02C5);
     EXPECT_EQ(core->read16(0x2004C76 + 128 * 4), 0x02C5);  // the column left of the window
     ASSERT_EQ(call(0x80C48A8), kDone);

@@ -261,6 +261,9 @@ TEST_F(WordList, SelectionInBothOrders) {
     set_position(0, 0, 2);
     ASSERT_EQ(call(0x80C28DC), kDone);
     EXPECT_EQ(byte_variable(kSelectedWordVariable), 14);
+    set_position(0, 1, 1);  // the oldest, alone on page 1
+    ASSERT_EQ(call(0x80C28DC), kDone);
+    EXPECT_EQ(byte_variable(kSelectedWordVariable), 11);
 
     struct Locate {
         uint8_t selected;
