@@ -363,6 +363,25 @@ protected:
     }
 };
 
+TEST_F(PartChange, TheSecondFiguresChangeMovesItsOwnActorAndPosition) {
+    own(1, 0x80);
+    own(4, 0x80);
+    ok(kBuild);  // list 1: parts 1, 4
+    rom.put16(0x86E9126 + 2, uint16_t(-300));
+    set_var(112, 2);
+    set_var(114, 1);
+    set_position(4, 0);
+    set_position(1, 1);
+    set_var(96, 0);
+    set_var(97, 1);  // back
+    ok(kStepChange);
+    EXPECT_EQ(int32_t(core->read32(test::actor_at(*core, 13) + actor::kVelocityX)), -300 * 256);
+    for (int calls = 0; calls < 60 && var(96) != 4; ++calls) ok(kStepChange);
+    EXPECT_EQ(var(96), 4);
+    EXPECT_EQ(position(4), 2) << "back from 0 to the end pair";
+    EXPECT_EQ(position(1), 1) << "the first figure keeps its entry";
+}
+
 TEST_F(PartChange, ForwardSkipsTheOtherFiguresEntry) {
     set_position(3, 1);
     EXPECT_GT(browse(0, false), 0);
@@ -619,9 +638,12 @@ TEST_F(DressUp, WornPartsCommitAndRestore) {
     ok(kBuild);  // list 0: 0, 3, 40
     set_position(0, 2);
     set_position(3, 1);
+    for (uint32_t i = 0; i < 12; ++i) core->write8(kWornParts + i, 0xEE);
     ok(0x80C9578);
     EXPECT_EQ(core->read8(kWornParts), 40);
+    EXPECT_EQ(core->read8(kWornParts + 1), 0);
     EXPECT_EQ(core->read8(kWornParts + 6), 3);
+    EXPECT_EQ(core->read8(kWornParts + 7), 0);
     EXPECT_EQ(core->read8(kWornParts + 2), kNoPart);
     for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(position(i), 0) << i;
     EXPECT_FALSE(read_flag(*core, 600));

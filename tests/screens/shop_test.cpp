@@ -299,6 +299,8 @@ TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
     EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kX + 2), 200);
     EXPECT_EQ(core->read16(test::actor_at(*core, 23) + actor::kX + 2), 216);
     EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kHeight + 2), 92);
+    // The preview takes variant 2's palette into OBJ palette 5 (category 1).
+    EXPECT_EQ(core->read16(0x5000280 + 32 + 30), 0x3330);
 
     // The reset routine goes back to the first colour not owned.
     core->write8(kShopColourCursors + 1, 0);
