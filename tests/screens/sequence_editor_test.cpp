@@ -414,9 +414,11 @@ TEST_F(EditorWindows, GridCellsPrintTheirWordInTheirColumnsWindow) {
         put8(kEditorValue, 3);      // window and column
         put8(kEditorDirection, 2);  // row
         put8(kEditorSlotByte, 1);   // colour 3
+        put8(window + kWinHeight, 9);
         ASSERT_EQ(call(0x80C811C), kDone) << int(c.cell);
         EXPECT_EQ(text_of(window), c.text) << int(c.cell);
         EXPECT_EQ(byte(window + kWinWidth), 6);
+        EXPECT_EQ(byte(window + kWinHeight), 2);
         EXPECT_EQ(byte(window + kWinColour), 3);
         EXPECT_EQ(byte(window + kWinFlags), 8);
         EXPECT_EQ(core->read32(window + kWinVram), 0x6000320u + 384 * 3);
