@@ -295,8 +295,9 @@ TEST_F(NameEntry, RenderingWithTheHeapFullFailsAndLeavesThePicture) {
     ASSERT_NE(heap_alloc(*core, kHeapMaxRequest, false), 0u);
     put_name(kPlayerName, {});
     set(kNameSelectorVariable, 1);
+    for (uint32_t i = 0; i < 448; ++i) core->write8(kPlayerNamePicture + i, 0x55);
     EXPECT_EQ(call(kRender), kFailed);
-    for (uint32_t i = 0; i < 448; ++i) ASSERT_EQ(core->read8(kPlayerNamePicture + i), 0) << i;
+    for (uint32_t i = 0; i < 448; ++i) ASSERT_EQ(core->read8(kPlayerNamePicture + i), 0x55) << i;
 }
 
 class NameEntryWithGlyphs : public NameEntry {

@@ -195,6 +195,8 @@ TEST_F(SequenceEditor, ColumnStepsReportTheMarkOrNine) {
     EXPECT_EQ(byte(kEditorMarkHere), 3);
     EXPECT_EQ(read_halfword_variable(*core, kFirstDrawnColumnVariable), kMarkColumn);
     EXPECT_EQ(byte(kEditorDirection), kMarkColumn);  // the ring column
+    // The strip is drawn anew from the new position: its first column holds the mark.
+    EXPECT_EQ(core->read16(kStripBuffer), top_entry(3));
 
     put8(kEditorDirection, 0);
     ASSERT_EQ(call(0x80C76D4), kDone);
@@ -332,12 +334,16 @@ protected:
 
 TEST_F(TextTiles, CodesAreTranslatedByTheFirstMatchingPair) {
     rom.put_bytes(0x86E9002, {0x50, 0x37, 0x51, kFontCode, 0x51, 0x37, 0x52, 0x53, 0});
-    test::GuestWriter(*core).put_bytes(kText, {0x51, 0x50, 0x52, kFontCode, 0});
+    core->write32(0x2000D88, 0x42u | (0x13u << 8) | ((0x35u << 2) << 16));  // a second font entry
+    core->write8(0x2000D8C, 0);
+    test::GuestWriter(*core).put_bytes(kText, {0x51, 0x50, 0x52, kFontCode, 0x42, 0});
     ASSERT_TRUE(draw_text_tiles(*core, kText, kMap, 5, 8));
     EXPECT_EQ(map(0), 0x5012);
     EXPECT_EQ(map(2), 0x51F5);
     EXPECT_EQ(map(4), 0x5012) << "0x53 has no entry and takes no place";
-    EXPECT_EQ(map(6), 0);
+    EXPECT_EQ(map(6), 0x5013);
+    EXPECT_EQ(map(64 + 6), 0x5035);
+    EXPECT_EQ(map(8), 0);
 }
 
 TEST_F(TextTiles, ALineBreakDrawsTheNextLine128BytesOn) {
