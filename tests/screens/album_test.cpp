@@ -253,6 +253,8 @@ TEST_F(Album, TextWindowsAndTheMoreTextArrow) {
     for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(slot_text(i), 0x8200000u + 8 + i) << i;
         EXPECT_EQ(slot_width(i), 14) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinVram), 0x6004020u + 896 * i) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinMap), 0x600CE00u) << i;
     }
     ASSERT_EQ(call(0x80C4054), kDone);
     EXPECT_EQ(call(0x80C4054), kFailed) << "already destroyed";
