@@ -380,6 +380,15 @@ TEST_F(PartChange, TheSecondFiguresChangeMovesItsOwnActorAndPosition) {
     EXPECT_EQ(var(96), 4);
     EXPECT_EQ(position(4), 2) << "back from 0 to the end pair";
     EXPECT_EQ(position(1), 1) << "the first figure keeps its entry";
+
+    // Forward from the end pair to part 1: the actor shows it with slot 4's script.
+    set_var(96, 0);
+    set_var(97, 0);
+    set_position(1, 1);
+    for (int calls = 0; calls < 60 && (calls == 0 || var(96) != 4); ++calls) ok(kStepChange);
+    EXPECT_EQ(position(4), 0);
+    EXPECT_EQ(var(99), 1);
+    EXPECT_EQ(script(13), 0x8200040u);
 }
 
 TEST_F(PartChange, ForwardSkipsTheOtherFiguresEntry) {
@@ -445,7 +454,7 @@ TEST_F(DressUp, MadePartsArePlacedByTheirCategory) {
 }
 
 TEST_F(DressUp, CommittingLiftsTheFourLiftedParts) {
-    for (uint8_t part : {9u, 12u}) {
+    for (uint8_t part : {9u, 12u, 18u, 21u, 27u}) {
         SCOPED_TRACE(int(part));
         SetUp();
         rom.put16(0x86E91DE + 4 * part, 30).put16(0x86E91DE + 4 * part + 2, 40);
@@ -455,8 +464,8 @@ TEST_F(DressUp, CommittingLiftsTheFourLiftedParts) {
         ok(0x80C9578);
         const uint32_t a = test::actor_at(*core, 9);
         EXPECT_EQ(core->read32(a + actor::kX), 30u << 16);
-        EXPECT_EQ(core->read32(a + actor::kHeight), (part == 12 ? 41u : 40u) << 16);
-        EXPECT_EQ(core->read32(a + actor::kY), part == 12 ? 0xFFFF0000u : 0u);
+        EXPECT_EQ(core->read32(a + actor::kHeight), (part == 9 ? 40u : 41u) << 16);
+        EXPECT_EQ(core->read32(a + actor::kY), part == 9 ? 0u : 0xFFFF0000u);
     }
 }
 
