@@ -216,7 +216,8 @@ bool show_two_digit_number(MachineCore& core, uint32_t actor, uint32_t value, in
 
 bool show_list_counts(MachineCore& core) {
     for (uint32_t actor = 15; actor <= 20; ++actor) {
-        place_actor(core, actor, (actor % 2 == 0 ? 136 : 144) * kOne, (22 + 24 * ((actor - 15) / 2)) * kOne, 0);
+        // Each count's tens digit (the odd actor) stands left of its units.
+        place_actor(core, actor, (actor % 2 == 1 ? 136 : 144) * kOne, (22 + 24 * ((actor - 15) / 2)) * kOne, 0);
         set_actor_flags(core, actor, kPriorityMask, 4);
     }
     for (uint32_t k = 0; k < 3; ++k) {

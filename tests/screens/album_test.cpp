@@ -92,6 +92,38 @@ TEST_F(Album, TheFirstPicturesFillTheGrid) {
     EXPECT_EQ(y(13), 108);
     EXPECT_EQ(mode(13), 114);
     EXPECT_EQ(active(14), 0);
+
+    reset();
+    collect(17);
+    ASSERT_EQ(call(0x80C3DD0), kDone);
+    EXPECT_EQ(script(19), kStill + 15);
+    EXPECT_EQ(active(20), 0) << "only sixteen pictures";
+}
+
+TEST_F(Album, TheCursorsRowDecidesBetweenAMoveAndAScroll) {
+    struct Case {
+        uint32_t y_word;
+        uint8_t direction;
+        bool scrolls;
+    };
+    // 96 px (0x600000) is on neither side: both directions scroll there.
+    const Case cases[] = {
+        {0x5FFFFF, kAlbumDown, false}, {0x600000, kAlbumDown, true},
+        {0x600000, kAlbumUp, true},    {0x600001, kAlbumUp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.y_word << " " << int(c.direction));
+        reset();
+        collect(30);
+        core->write8(kAlbumDownLimits + 2, 40);
+        set_cursor(12);
+        core->write32(actor(0) + actor::kY, c.y_word);
+        test::GuestWriter(*core).put32(actor(0) + actor::kScriptBase, 0x1234);
+        ASSERT_EQ(move(c.direction), kDone);
+        EXPECT_EQ(cursor(), c.direction == kAlbumDown ? 20 : 4);
+        EXPECT_EQ(active(4), c.scrolls ? 1 : 0);
+        EXPECT_EQ(script(0) == 0x1234u, c.scrolls);
+    }
 }
 
 TEST_F(Album, CursorMovesWithinTheGrid) {
@@ -141,6 +173,8 @@ TEST_F(Album, MovesPastTheVisibleRowsScroll) {
     EXPECT_EQ(script(4), kDownScript);  // from slot ((12 - 8) / 8) * 8 = 0
     EXPECT_EQ(script(27), kDownScript + 23);
     EXPECT_EQ(y(27), 132);
+    EXPECT_EQ(x(12), 20) << "grid slot 8 starts the second row";
+    EXPECT_EQ(y(12), 108);
     EXPECT_EQ(core->read32(kBackgrounds + 80 * 5 + 20), 0x88F98BDu);
     EXPECT_EQ(core->read8(kBackgrounds + 80 * 5 + 56), 0x08);
     EXPECT_EQ(script(1), 0x8830002u);
@@ -155,6 +189,15 @@ TEST_F(Album, MovesPastTheVisibleRowsScroll) {
     EXPECT_EQ(script(27), kDownScript + 23) << "slot 31 is empty";
     EXPECT_EQ(core->read32(kBackgrounds + 80 * 5 + 20), 0x88F98C6u);
     EXPECT_EQ(script(1), 0x8840002u);
+
+    // Down from 16 scrolls from slot 8.
+    reset();
+    collect(40);
+    core->write8(kAlbumDownLimits + 3, 40);
+    set_cursor(16);
+    cursor_at_y(108);
+    ASSERT_EQ(move(kAlbumDown), kDone);
+    EXPECT_EQ(script(4), kDownScript + 8);
 
     // The first slot rounds toward zero: down from 3 scrolls from slot 0.
     reset();
@@ -210,6 +253,8 @@ TEST_F(Album, TextWindowsAndTheMoreTextArrow) {
     for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(slot_text(i), 0x8200000u + 8 + i) << i;
         EXPECT_EQ(slot_width(i), 14) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinVram), 0x6004020u + 896 * i) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinMap), 0x600CE00u) << i;
     }
     ASSERT_EQ(call(0x80C4054), kDone);
     EXPECT_EQ(call(0x80C4054), kFailed) << "already destroyed";

@@ -80,6 +80,11 @@ TEST_F(Counter, ShowingDrawsEveryDigitAndQueuesTheColours) {
     ASSERT_TRUE(show_counter(*core, 965, 0));
     EXPECT_EQ(shown(*core), 965);
     EXPECT_EQ(core->read16(kCounterFrame + 6), 9 + 37);
+    // Digits 0-4 and 5-9 come from two tile runs.
+    ASSERT_TRUE(show_counter(*core, 450, 0));
+    EXPECT_EQ(core->read16(kCounterFrame + 6), 4 + 10);
+    EXPECT_EQ(core->read16(kCounterFrame + 12), 5 + 37);
+    EXPECT_EQ(core->read16(kCounterFrame + 18), 0 + 10);
     EXPECT_FALSE(show_counter(*core, 1, 3));
 }
 

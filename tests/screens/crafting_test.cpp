@@ -96,7 +96,10 @@ struct Fixture {
         // the unselected ingredient colours and the closing palette.
         rom.put_bytes(0x825A38C, test::lz77_compress(pattern(1216, 1)));
         rom.put_bytes(0x825A594, test::lz77_compress(pattern(4096, 2)));
-        rom.put_bytes(0x825A960, test::lz77_compress(pattern(128, 3)));
+        // The edge's stream must end before the font's, 72 bytes on.
+        std::vector<uint8_t> edge(128, 0x31);
+        std::fill(edge.begin() + 64, edge.end(), 0x32);
+        rom.put_bytes(0x825A960, test::lz77_compress(edge));
         std::vector<uint8_t> font(0x200 + 0x160);
         for (size_t i = 0; i < font.size(); ++i) font[i] = uint8_t(0x77 + i / 32);
         rom.put_bytes(0x825A9A8, test::lz77_compress(font));
@@ -445,6 +448,15 @@ TEST_F(Crafting, TheCardsAreDrawn) {
     EXPECT_EQ(core->read32(kWork + 0x800), 0x77777777u);
     EXPECT_EQ(core->read32(kWork + 0x840), 0x79797979u - 0x33333333u);
     EXPECT_EQ(core->read32(kWork + 0x880), 0x7B7B7B7Bu - 0x66666666u);
+    EXPECT_EQ(core->read32(kWork + 0x9A0), 0x84848484u - 0x33333333u);  // lower halves too
+    EXPECT_EQ(core->read32(kWork + 0x9E0), 0x86868686u - 0x66666666u);
+    // The frame pieces, row by row at a stride of 1024.
+    EXPECT_EQ(core->read8(kWork + 0x41A0 + 1024 + 5), pattern(1216, 1)[608 + 5]);
+    EXPECT_EQ(core->read8(kWork + 0x41A0 + 512 + 5), pattern(1216, 1)[512 + 5]);
+    EXPECT_EQ(core->read8(kWork + 0x4A00 + 7 * 1024 + 9), pattern(4096, 2)[7 * 512 + 9]);
+    EXPECT_EQ(core->read8(kWork + 0x38C0 + 63), 0x31);
+    EXPECT_EQ(core->read8(kWork + 0x38C0 + 1024), 0x32);
+    EXPECT_EQ(core->read8(kWork + 0x38C0 + 1024 + 63), 0x32);
     // Block i = 3 (recipe 1, field 0: item 3 x 2) at 0x1100 + 0x1800.
     const uint32_t b = kWork + 0x1100 + 0x800 * 3;
     const auto name3 = pattern(640, 3 * 16);
@@ -550,6 +562,12 @@ TEST_F(Crafting, MakingConsumesAndFilesTheProduct) {
     EXPECT_EQ(count(0), 9);
     EXPECT_EQ(core->read8(kMadeItems + 4), 1);
     EXPECT_EQ(core->read8(kMadeItems + 5), 7);
+
+    for (uint32_t s = 0; s < 29; ++s) core->write8(kMadeItems + s, 1);
+    core->write8(kMadeItems + 29, 0);
+    ASSERT_EQ(call(kFindSlot), kDone);
+    EXPECT_EQ(read_byte_variable(*core, 422), 29) << "the last slot";
+    EXPECT_EQ(read_byte_variable(*core, 0), 1);
 
     for (uint32_t s = 0; s < 30; ++s) core->write8(kMadeItems + s, 1);
     core->write8(kMadeItems + 30, 0);

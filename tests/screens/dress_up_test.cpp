@@ -148,6 +148,10 @@ TEST_F(DressUp, ListsHoldOwnedVariantsThenMadePartsInOrder) {
     ok(kBuild);
     EXPECT_TRUE(read_flag(*core, 640));
     EXPECT_TRUE(list(0).empty());
+
+    made(5, 9);  // a single made part is enough
+    ok(kBuild);
+    EXPECT_FALSE(read_flag(*core, 640));
 }
 
 TEST_F(DressUp, CatalogueListsEveryVariantWithoutOwnership) {
@@ -207,10 +211,12 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
     struct Case {
         uint8_t at, after;
         std::vector<Pair> left;
+        uint8_t figure;
     };
     const Case cases[] = {
-        {1, 1, {{0, 0}, {3, 0}}},  // the position then names the entry that followed
-        {2, 0, {{0, 0}, {0, 1}}},  // the last entry: back to the first
+        {1, 1, {{0, 0}, {3, 0}}, 0},  // the position then names the entry that followed
+        {2, 0, {{0, 0}, {0, 1}}, 0},  // the last entry: back to the first
+        {1, 1, {{0, 0}, {3, 0}}, 1},  // the second figure's entry and actor
     };
     for (const Case& c : cases) {
         own(0, 0xC0);
@@ -218,19 +224,51 @@ TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
         core->write8(kOwnedPartCount, 5);
         ok(kBuild);
         set_var(112, 1);
-        set_var(114, 0);
-        set_position(0, c.at);
+        set_var(114, c.figure);
+        set_position(3 * c.figure, c.at);
+        core->write32(test::actor_at(*core, 9 + 3 * c.figure) + actor::kScriptBase, 0);
         ok(kDiscard);
         EXPECT_EQ(list(0), c.left) << int(c.at);
-        EXPECT_EQ(position(0), c.after);
+        EXPECT_EQ(position(3 * c.figure), c.after);
         EXPECT_EQ(core->read8(kOwnedPartCount), 4);
-        EXPECT_EQ(script(9), kNoPartScript);
+        EXPECT_EQ(script(9 + 3 * c.figure), kNoPartScript);
     }
+    set_var(114, 0);
     set_position(0, 2);  // the end pair: nothing to discard
     ok(kDiscard);
     EXPECT_EQ(core->read8(kOwnedPartCount), 4);
+    EXPECT_EQ(position(0), 2);
     set_var(112, 5);  // a tab without a list
     EXPECT_EQ(call(kDiscard), kFailed);
+}
+
+TEST_F(DressUp, EntryPartListLengthAndEndPositionsOfOneFigure) {
+    own(0, 0x80);
+    own(3, 0x80);
+    own(1, 0x80);
+    rom.put8(kMadePartOfRecipe + 6, 30);
+    made(0, 6);
+    ok(kBuild);  // lengths 3, 1, 0
+    set_var(112, 1);
+    set_var(114, 1);
+    set_position(3, 2);
+    ok(0x80C9EDC);
+    EXPECT_EQ(var(99), 30) << "part 30 is a made part";
+    for (uint8_t k : {1, 2, 3}) {
+        set_var(96, k);
+        ok(0x80CA790);
+        EXPECT_EQ(var(97), k == 1 ? 3 : k == 2 ? 1 : 0) << int(k);
+    }
+    for (uint32_t i = 0; i < 6; ++i) set_position(i, 9);
+    ok(0x80C9BE4);  // figure 1 only
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(position(i), i < 3 ? 9 : i == 3 ? 3 : i == 4 ? 1 : 0) << i;
+
+    // Discarding part 30 removes its shelf item and no base part's colour.
+    core->write8(kOwnedPartCount, 7);
+    set_position(3, 2);
+    ok(kDiscard);
+    EXPECT_EQ(core->read8(kMadeItems), 0);
+    EXPECT_EQ(core->read8(kOwnedPartCount), 7);
 }
 
 TEST_F(DressUp, DiscardOfAMadePartRemovesItsShelfItem) {
@@ -326,6 +364,34 @@ protected:
     }
 };
 
+TEST_F(PartChange, TheSecondFiguresChangeMovesItsOwnActorAndPosition) {
+    own(1, 0x80);
+    own(4, 0x80);
+    ok(kBuild);  // list 1: parts 1, 4
+    rom.put16(0x86E9126 + 2, uint16_t(-300));
+    set_var(112, 2);
+    set_var(114, 1);
+    set_position(4, 0);
+    set_position(1, 1);
+    set_var(96, 0);
+    set_var(97, 1);  // back
+    ok(kStepChange);
+    EXPECT_EQ(int32_t(core->read32(test::actor_at(*core, 13) + actor::kVelocityX)), -300 * 256);
+    for (int calls = 0; calls < 60 && var(96) != 4; ++calls) ok(kStepChange);
+    EXPECT_EQ(var(96), 4);
+    EXPECT_EQ(position(4), 2) << "back from 0 to the end pair";
+    EXPECT_EQ(position(1), 1) << "the first figure keeps its entry";
+
+    // Forward from the end pair to part 1: the actor shows it with slot 4's script.
+    set_var(96, 0);
+    set_var(97, 0);
+    set_position(1, 1);
+    for (int calls = 0; calls < 60 && (calls == 0 || var(96) != 4); ++calls) ok(kStepChange);
+    EXPECT_EQ(position(4), 0);
+    EXPECT_EQ(var(99), 1);
+    EXPECT_EQ(script(13), 0x8200040u);
+}
+
 TEST_F(PartChange, ForwardSkipsTheOtherFiguresEntry) {
     set_position(3, 1);
     EXPECT_GT(browse(0, false), 0);
@@ -364,6 +430,46 @@ TEST_F(PartChange, BrowsingWrapsWithTheFlag) {
     }
 }
 
+TEST_F(DressUp, MadePartsArePlacedByTheirCategory) {
+    struct Case {
+        uint8_t part;
+        int32_t x, height;
+    };
+    // Heights include the extra heights of parts 55 and 57.
+    const Case cases[] = {{30, -1, 9}, {50, -1, 9}, {51, -1, 25}, {55, -1, 18}, {57, -1, 17}, {68, -9, 41}};
+    const uint32_t look = kSavedLooks + 16 * 2;
+    for (uint32_t i = 0; i < 6; ++i) {
+        core->write8(look + 1 + 2 * i, cases[i].part);
+        core->write8(look + 2 + 2 * i, 0);
+    }
+    set_var(96, 2);
+    set_var(97, 20);
+    set_var(98, 5);
+    ok(0x80C97C8);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t a = test::actor_at(*core, 20 + i);
+        EXPECT_EQ(int16_t(core->read16(a + actor::kX + 2)), cases[i].x) << int(cases[i].part);
+        EXPECT_EQ(int16_t(core->read16(a + actor::kHeight + 2)), cases[i].height) << int(cases[i].part);
+        EXPECT_EQ(core->read8(a + actor::kParent), i < 3 ? 5 : 6) << int(cases[i].part);
+    }
+}
+
+TEST_F(DressUp, CommittingLiftsTheFourLiftedParts) {
+    for (uint8_t part : {9u, 12u, 18u, 21u, 27u}) {
+        SCOPED_TRACE(int(part));
+        SetUp();
+        rom.put16(0x86E91DE + 4 * part, 30).put16(0x86E91DE + 4 * part + 2, 40);
+        own(part, 0x80);
+        ok(kBuild);
+        set_var(114, 0);
+        ok(0x80C9578);
+        const uint32_t a = test::actor_at(*core, 9);
+        EXPECT_EQ(core->read32(a + actor::kX), 30u << 16);
+        EXPECT_EQ(core->read32(a + actor::kHeight), (part == 9 ? 40u : 41u) << 16);
+        EXPECT_EQ(core->read32(a + actor::kY), part == 9 ? 0u : 0xFFFF0000u);
+    }
+}
+
 TEST_F(DressUp, CountsShowTwoDigits) {
     for (uint8_t p : {0, 3, 6, 9, 12, 15, 18}) own(p, 0x80);
     ok(kBuild);
@@ -373,6 +479,16 @@ TEST_F(DressUp, CountsShowTwoDigits) {
     EXPECT_EQ(script(20), 0u);
     EXPECT_EQ(script(15), kNoPartScript);  // 7: blank tens
     EXPECT_EQ(script(16), 0x8300000u + 4 * 7);
+    // Tens left of units, as the other count routine draws them (tab 3's
+    // highlight takes actors 19 and 20).
+    for (uint32_t a = 15; a <= 18; ++a) {
+        const uint32_t at = test::actor_at(*core, a);
+        EXPECT_EQ(core->read32(at + actor::kX), (a % 2 == 1 ? 136u : 144u) << 16) << a;
+        EXPECT_EQ(core->read32(at + actor::kHeight), (22u + 24 * ((a - 15) / 2)) << 16) << a;
+    }
+    ok(0x80C9F20);
+    for (uint32_t a = 15; a <= 18; ++a)
+        EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, a) + actor::kX + 2)), a % 2 == 1 ? 136 : 144) << a;
 
     set_var(96, 42);
     test::GuestWriter(*core).put_bytes(kParameters, {30, 50, 60});
@@ -380,6 +496,14 @@ TEST_F(DressUp, CountsShowTwoDigits) {
     EXPECT_EQ(script(30), 0x8300000u + 4 * 4);
     EXPECT_EQ(script(31), 0x8300000u + 4 * 2);
     EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, 31) + actor::kX + 2)), 58);
+    // A one-digit number still spawns its blank tens.
+    test::GuestWriter(*core).put8(test::actor_at(*core, 30) + actor::kActive, 0).put32(
+        test::actor_at(*core, 30) + actor::kScriptBase, 0);
+    set_var(96, 7);
+    ASSERT_EQ(call(kShowNumber, 3), kDone);
+    EXPECT_EQ(core->read8(test::actor_at(*core, 30) + actor::kActive), 1);
+    EXPECT_EQ(script(30), kNoPartScript);
+    EXPECT_EQ(int16_t(core->read16(test::actor_at(*core, 30) + actor::kX + 2)), 50);
 }
 
 TEST_F(DressUp, PortraitsOfEmptyAndStoredLooks) {
@@ -446,6 +570,49 @@ TEST_F(DressUp, MadePartNamesAreTitleCased) {
     EXPECT_EQ(read_pointer_register(*core, 0), 0x2002100u);
 }
 
+TEST_F(DressUp, ColourNamesFollowTheFlatVariantIndex) {
+    const uint8_t counts[] = {1, 3, 0, 2};
+    for (uint32_t p = 0; p < 4; ++p) rom.put8(kPartVariantCounts + p, counts[p]);
+    test::GuestWriter w(*core);
+    for (uint32_t i = 0; i < 12; ++i) {
+        rom.put8(0x86E93F2 + i, uint8_t(40 + i));
+        w.put32(0x20029C4 + 4 * (40 + i), 0x8400000 + i);
+    }
+    struct Case {
+        uint8_t part, variant;
+        uint32_t flat;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 2, 3}, {3, 1, 5}, {4, 0, 6}};
+    for (const Case& c : cases) {
+        set_var(96, uint8_t(c.part + 1));
+        set_var(97, uint8_t(c.variant + 1));
+        ok(kTextPointers);
+        EXPECT_EQ(read_pointer_register(*core, 1), 0x8400000 + c.flat) << int(c.part) << " " << int(c.variant);
+    }
+}
+
+TEST_F(DressUp, FigureWearsAPartOfAnyCategory) {
+    own(0, 0x80);
+    own(1, 0x80);
+    own(2, 0x80);
+    ok(kBuild);  // one part in each list; index 1 is the end pair
+    struct Case {
+        uint8_t figure, p0, p1, p2, expected;
+    };
+    const Case cases[] = {{0, 1, 1, 1, 0}, {0, 0, 1, 1, 1}, {0, 1, 1, 0, 1}, {1, 1, 0, 1, 1}, {1, 1, 1, 1, 0}};
+    for (const Case& c : cases) {
+        set_var(114, c.figure);
+        for (uint32_t i = 0; i < 6; ++i) set_position(i, 1);
+        set_position(3 * c.figure, c.p0);
+        set_position(3 * c.figure + 1, c.p1);
+        set_position(3 * c.figure + 2, c.p2);
+        set_position(3 * (1 - c.figure), 0);  // the other figure's part does not count
+        set_var(96, 9);
+        ok(0x80CA92C);
+        EXPECT_EQ(var(96), c.expected) << int(c.figure) << int(c.p0) << int(c.p1) << int(c.p2);
+    }
+}
+
 TEST_F(DressUp, TestFillByHeldKeys) {
     struct Case {
         uint16_t keys;
@@ -458,13 +625,16 @@ TEST_F(DressUp, TestFillByHeldKeys) {
     for (const Case& c : cases) {
         for (uint32_t i = 0; i < 32; ++i) made(i, 99);
         own(5, 0);
+        own(0, 0);
+        own(29, 0);
         core->write16(0x3000820, c.keys);
         ok(0x80C93F8);
         EXPECT_EQ(core->read8(kMadeItems), c.first) << c.keys;
         EXPECT_EQ(core->read8(kMadeItems + 20), c.twentieth) << c.keys;
         EXPECT_EQ(core->read8(kMadeItems + 29), c.last) << c.keys;
         EXPECT_EQ(core->read8(kMadeItems + 30), 99);  // past the shelf
-        EXPECT_EQ(core->read8(kPartOwnership + 4 * 5) == 0x80, c.owned) << c.keys;
+        for (uint32_t part : {0u, 5u, 29u})
+            EXPECT_EQ(core->read8(kPartOwnership + 4 * part) == 0x80, c.owned) << c.keys << " part " << part;
     }
 }
 
@@ -478,9 +648,12 @@ TEST_F(DressUp, WornPartsCommitAndRestore) {
     ok(kBuild);  // list 0: 0, 3, 40
     set_position(0, 2);
     set_position(3, 1);
+    for (uint32_t i = 0; i < 12; ++i) core->write8(kWornParts + i, 0xEE);
     ok(0x80C9578);
     EXPECT_EQ(core->read8(kWornParts), 40);
+    EXPECT_EQ(core->read8(kWornParts + 1), 0);
     EXPECT_EQ(core->read8(kWornParts + 6), 3);
+    EXPECT_EQ(core->read8(kWornParts + 7), 0);
     EXPECT_EQ(core->read8(kWornParts + 2), kNoPart);
     for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(position(i), 0) << i;
     EXPECT_FALSE(read_flag(*core, 600));
@@ -496,6 +669,10 @@ TEST_F(DressUp, WornPartsCommitAndRestore) {
     EXPECT_EQ(core->read32(figure1 + actor::kHeight), 60u << 16);
     EXPECT_EQ(core->read32(figure1 + actor::kY), 70u << 16);
     EXPECT_EQ(core->read32(test::actor_at(*core, 9) + actor::kX), 0xFFFFFFFFu);
+    // Restoring also shows each part with its slot's script and tiles.
+    EXPECT_EQ(script(9), 0x8200000u);
+    EXPECT_EQ(script(12), 0x8200030u);
+    for (uint8_t i = 0; i < 4; ++i) EXPECT_EQ(core->read8(0x2010300 + i), i + 1);
     EXPECT_EQ(script(10), kNoPartScript);
 }
 
@@ -515,6 +692,7 @@ TEST_F(DressUp, FigureActorsAreCarried) {
     EXPECT_EQ(core->read32(test::actor_at(*core, 20) + actor::kY), whole_position(9));
     EXPECT_EQ(core->read32(test::actor_at(*core, 21) + actor::kX), whole_position(0));  // no part
     EXPECT_EQ(script(21), kNoPartScript);
+    EXPECT_EQ(core->read8(test::actor_at(*core, 26) + actor::kActive), 0) << "three actors per figure";
 }
 
 TEST_F(DressUp, TabLabelAndLookCursor) {

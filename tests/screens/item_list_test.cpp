@@ -254,7 +254,11 @@ TEST_F(ItemList, PictureAndDescriptionOfThePresentItem) {
     for (uint32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(slot_text(i), 0x8200000u + i) << i;
         EXPECT_EQ(slot_width(i), 15) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinVram), 0x6005800u + 0x400 * i) << i;
+        EXPECT_EQ(core->read32(slot(i) + kWinMap), 0x2004C38u + 128 * i) << i;
+        EXPECT_EQ(core->read8(slot(i) + kWinFlags), 24) << i;
     }
+    EXPECT_EQ(slot(5), 0u) << "five windows";
     EXPECT_EQ(core->read16(0x2004C36), 0x02C5);
     EXPECT_EQ(core->read16(0x2004C76 + 128 * 4), 0x02C5);  // the column left of the window
     ASSERT_EQ(call(0x80C48A8), kDone);
@@ -282,10 +286,11 @@ TEST_F(ItemList, AttributeIconsForTheSetBits) {
         rom.put_bytes(0x86E7F94 + 4 * i, {uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i), uint8_t(40 + i)});
         rom.put32(0x86E7F7C + 4 * i, 0x8750000 + i);
     }
-    rom.put8(kItemRecords + kItemRecordSize * 6 + 6, 0x25);  // bits 0, 2 and 5
+    rom.put8(kItemRecords + kItemRecordSize * 6 + 6, 0x65);  // bits 0, 2 and 5, and bit 6
     for (uint32_t a : {0u, 11u, 20u, 26u, 27u}) test::GuestWriter(*core).put8(actor(a) + actor::kActive, 1);
     place(5, 0);
     ASSERT_EQ(call(0x80C49D5), kDone);
+    EXPECT_EQ(active(22), 0) << "bit 6 is no attribute";
     for (uint32_t i : {0u, 2u, 5u}) {
         EXPECT_EQ(script(10 + i), 0x88F9BC3u) << i;
         EXPECT_EQ(x(10 + i), int32_t(10 + i)) << i;
@@ -303,6 +308,8 @@ TEST_F(ItemList, FrameActorsAndTheBlankedRow) {
     ASSERT_EQ(call(0x80C4B60), kDone);
     EXPECT_EQ(height(0), 72);
     EXPECT_EQ(x(0), 107);
+    EXPECT_EQ(priority(0), 0);
+    EXPECT_EQ(priority(12), 0);
     EXPECT_EQ(height(10), 95);
     EXPECT_EQ(y(12), 152);
     EXPECT_EQ(priority(13), 1);
@@ -331,6 +338,7 @@ TEST_F(ItemList, HeldKeysFillTheCountsAndIconsAnimate) {
     write_flag(*core, 2, true);
     ASSERT_EQ(call(0x80C45F0), kDone);
     for (uint32_t i = 0; i < 30; ++i) EXPECT_EQ(core->read8(kCounts + i), 1) << i;
+    EXPECT_EQ(core->read8(kCounts + 30), 0) << "item 31 is not in the list";
 
     core->write8(kPartnerIndex, 12);
     core->write8(kPartnerFollowFlag, 1);

@@ -186,6 +186,13 @@ TEST_F(Shelf, TheCursorMovesOverTheGridAndTheButton) {
         {"left on the button", 0x97, 2, false, 0x97, 0, 0, 0, 0, 0, 0},
         {"right on the button", 0x97, 3, false, 0x97, 0, 0, 0, 0, 0, 0},
         {"no such direction", 4, 7, false, 4, 0, 0, 0, 0, 0, 0},
+        {"down from the middle row", 19, 0, false, 29, 3, 0, 20, 0, 0, 0},
+        {"down from the first of the bottom row", 20, 0, false, 0x94, 1, 0, 0, 0x88FA319, 195, 140},
+        {"up from the middle row", 10, 1, false, 0, 3, 0, -20, 0, 0, 0},
+        {"up from the last of the top row", 9, 1, false, 0x9D, 1, 0, 0, 0x88FA319, 195, 140},
+        {"left from 0 wraps", 0, 2, false, 9, 3, 198, 0, 0, 0, 0},
+        {"right from 29 wraps", 29, 3, false, 20, 3, -198, 0, 0, 0, 0},
+        {"right from 28", 28, 3, false, 29, 3, 22, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +244,10 @@ TEST_F(Shelf, ThePanelShowsTheItemUnderTheCursor) {
         ASSERT_NE(name_window(), 0u);
         EXPECT_EQ(core->read32(name_window() + kWinText), kShelfNameBuffer);
         EXPECT_EQ(core->read8(name_window() + kWinWidth), 13);
+        EXPECT_EQ(core->read8(name_window() + kWinFlags), 24);
+        EXPECT_EQ(core->read32(name_window() + kWinVram), 0x6005000u);
+        EXPECT_EQ(core->read32(name_window() + kWinMap), 0x2004F3Au);
+        EXPECT_EQ(active(19), 0) << "three quantity actors only";
         EXPECT_EQ(script(13), 0x8A00005u);
         EXPECT_EQ(script(14), 0x8A00002u);
         EXPECT_EQ(priority(13), 4);
@@ -252,6 +263,26 @@ TEST_F(Shelf, ThePanelShowsTheItemUnderTheCursor) {
             EXPECT_EQ(position(16 + i, actor::kY), whole_position(int32_t(24 + 16 * i)));
             EXPECT_EQ(priority(16 + i), 4);
         }
+    }
+}
+
+TEST_F(Shelf, ThePanelCapitalisesLettersOnly) {
+    struct Case {
+        uint8_t language, first, second, expected_first, expected_second;
+    };
+    // The name reads first, blank, second.
+    const Case cases[] = {
+        {0, 97, 97, 12, 12}, {0, 146, 146, 61, 61}, {0, 96, 147, 96, 147}, {3, 97, 97, 12, 97},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.language) << " " << int(c.first) << " " << int(c.second));
+        rom.put_bytes(0x8790000 + 0x40 * 1 + 8 * c.language, {c.first, 1, c.second, 0});
+        SetUp();
+        fill(1);
+        set_cursor(0);
+        core->write8(0x200460B, c.language);
+        ASSERT_EQ(call(kPanel), kDone);
+        EXPECT_EQ(bytes_at(kShelfNameBuffer, 4), (std::vector<uint8_t>{c.expected_first, 1, c.expected_second, 0}));
     }
 }
 
@@ -385,6 +416,16 @@ TEST_F(Shelf, RemovingTheLastSlotsOfARow) {
     EXPECT_EQ(made(24), 0);
     EXPECT_EQ(attribute(30, 2), 0) << "the cursor is past row 0";
     EXPECT_EQ(attribute(31, 2), icon_of(21));
+
+    SetUp();
+    fill(12);
+    core->write8(kMadeItems + 31, 8);
+    set_cursor(9);
+    ASSERT_EQ(call(kRemove), kDone);
+    EXPECT_EQ(made(9), 11);
+    EXPECT_EQ(made(30), 8) << "the last byte moves down too";
+    EXPECT_EQ(made(31), 0);
+    EXPECT_EQ(attribute(30, 2), icon_of(11)) << "the slot itself counts";
 }
 
 TEST_F(Shelf, ThePictureOfTheItemUnderTheCursor) {
@@ -398,8 +439,12 @@ TEST_F(Shelf, ThePictureOfTheItemUnderTheCursor) {
     EXPECT_EQ(core->read8(0x2005720 + 1024 + 2), pattern(2048, 3)[256 + 2]);
     EXPECT_EQ(core->read8(0x2004720 + 3), pattern(32, 0x43)[3]);
 
+    core->write32(actor(12) + actor::kScriptBase, 0);
+    core->write8(actor(12) + actor::kFlags, 0);
     ASSERT_EQ(call(kPictureIcon), kDone);
     EXPECT_EQ(script(12), 0x88FA387u);
+    EXPECT_EQ(priority(12), 8);
+    EXPECT_EQ(position(12, actor::kX), whole_position(12));
     EXPECT_EQ(script(2), 0x8900003u);
     EXPECT_EQ(position(2, actor::kX), whole_position(5 + 22 * 2));
     EXPECT_EQ(position(2, actor::kY), whole_position(79));

@@ -153,6 +153,10 @@ TEST_F(MenuScreens, RecipeNamesGetCapitalsByLanguage) {
         EXPECT_EQ(slot_width(0), 12);
         EXPECT_EQ(slot_text(1), kNumberText);
         EXPECT_EQ(slot_width(1), 2);
+        EXPECT_EQ(core->read8(slot(0) + kWinHeight), 2);
+        EXPECT_EQ(core->read8(slot(1) + kWinHeight), 2);
+        EXPECT_EQ(core->read32(slot(0) + kWinVram), 0x6005400u);
+        EXPECT_EQ(core->read32(slot(1) + kWinVram), 0x6005C00u);
         ASSERT_EQ(call(0x8023468), kDone);
         EXPECT_EQ(call(0x8023468), kFailed) << "both already destroyed";
     }
@@ -206,6 +210,16 @@ TEST_F(MenuScreens, ComposedNamesByKindAndLanguage) {
         EXPECT_EQ(byte_variable(105), c.capitalised);
         EXPECT_EQ(read_pointer_register(*core, 0), 0x2000AF4u);
     }
+    // The first of the fifteen listed indices counts too.
+    reset();
+    rom.put8(0x85CBFC8 + 14, 0xEE).put8(0x85CBFC8, kIndex);
+    put_text(kRef, 0, 0x8100100, name);
+    test::GuestWriter(*core).put32(kTables[1] + 4 * kIndex, kRef).put8(kArgs, 1).put8(kLanguage, 0);
+    write_byte_variable(*core, 9, kIndex);
+    ASSERT_EQ(call(0x80247A4, 1), kDone);
+    EXPECT_EQ(byte_variable(105), 1);
+    EXPECT_EQ(composed(1)[0], 12);
+
     test::GuestWriter(*core).put8(kArgs, 3);
     EXPECT_EQ(call(0x80247A4, 1), kFailed);
 }
@@ -279,7 +293,9 @@ TEST_F(MenuScreens, MadeItemPictureLoadsTheRecipeBlocks) {
     rom.put32(kRecipeRecords + kRecipeRecordSize * kRecipe + 16, 0x8310000);
     core->write8(kMadeItems + 4, kRecipe);
     write_byte_variable(*core, kMenuCursorVariable, 4);
+    core->write8(kPictureTiles + 8 * 1024, 0x77);
     ASSERT_EQ(call(0x80C55E8), kDone);
+    EXPECT_EQ(core->read8(kPictureTiles + 8 * 1024), 0x77) << "eight rows only";
     EXPECT_EQ(core->read8(kPictureTiles), 1);
     EXPECT_EQ(core->read8(kPictureTiles + 1024 + 255), 2);
     EXPECT_EQ(core->read8(kPictureTiles + 7 * 1024), 8);
@@ -289,6 +305,7 @@ TEST_F(MenuScreens, MadeItemPictureLoadsTheRecipeBlocks) {
     EXPECT_EQ(x(12), 12);
     EXPECT_EQ(y(12), 8);
 
+    core->write8(kMadeItems + 255, kRecipe);  // never read for the cursor none
     for (uint8_t cursor : {uint8_t(5), uint8_t(0x84)}) {  // an empty slot; bit 7 means none
         SCOPED_TRACE(int(cursor));
         write_byte_variable(*core, kMenuCursorVariable, cursor);
@@ -330,13 +347,17 @@ TEST_F(MenuScreens, MadeItemsByHeldKeysNeedFlag2) {
 TEST_F(MenuScreens, Actor26PlacementByValue) {
     rom.put16(0x86E7098 + 4 * 3, 40).put16(0x86E709A + 4 * 3, uint16_t(-8));
     rom.put16(0x86E7098 + 4 * 7, 100).put16(0x86E709A + 4 * 7, 20);
+    rom.put16(0x86E7098 + 4 * 2, 60).put16(0x86E709A + 4 * 2, 5);
     struct Case {
         uint8_t value;
         uint32_t script;
         int32_t x, height;
         bool carried;
     };
-    const Case cases[] = {{1, 0x88F7039, 0, 0, false}, {3, 0x88F701B, 40, -8, false}, {7, 0x88F703A, 100, 20, true}};
+    const Case cases[] = {{1, 0x88F7039, 0, 0, false},
+                          {2, 0x88F701B, 60, 5, false},
+                          {3, 0x88F701B, 40, -8, false},
+                          {7, 0x88F703A, 100, 20, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.value));
         reset();

@@ -116,6 +116,7 @@ TEST_F(NameEntry, KeyRoutineReportsTheFirstKeyAndTheDpadFirst) {
         {0, 0, 0},           {1u << 0, 0, 2},       {1u << 1, 0, 3},       {1u << 9, 0, 4},
         {1u << 8, 0, 5},     {1u << 3, 0, 6},       {1u << 2, 0, 7},       {(1u << 2) | (1u << 1), 0, 3},
         {1u << 0, 1u << 6, 1}, {0, 1u << 4, 1},     {1u << 3, 1u << 0, 6},  // repeat A is not the D-pad
+        {(1u << 0) | (1u << 1), 0, 2}, {(1u << 8) | (1u << 9), 0, 4}, {(1u << 3) | (1u << 8), 0, 5},
     };
     for (const Case& c : cases) {
         core->write16(kKeysPressed, c.pressed);
@@ -245,7 +246,19 @@ TEST_F(NameEntry, ChoosingButtonsAndBadPositions) {
         EXPECT_EQ(get(kGridPageVariable), c.page_after);
         EXPECT_EQ(read_result_word(*core), c.page_after + 2);
     }
+    // The text cursor buttons, 244 and 245.
+    core->write32(0x3003070, 0x2018000);
+    core->write8(0x3002E10, 8);
     set(kGridPageVariable, 0);
+    set(kTextPositionVariable, 3);
+    set(kGridCursorVariable, 70);
+    ASSERT_EQ(call(kChoose), kDone);
+    EXPECT_EQ(get(kTextPositionVariable), 4);
+    set(kGridCursorVariable, 71);
+    ASSERT_EQ(call(kChoose), kDone);
+    ASSERT_EQ(call(kChoose), kDone);
+    EXPECT_EQ(get(kTextPositionVariable), 2);
+
     set(kGridCursorVariable, 72);  // 246 does nothing
     write_result_word(*core, 9);
     ASSERT_EQ(call(kChoose), kDone);
@@ -282,8 +295,9 @@ TEST_F(NameEntry, RenderingWithTheHeapFullFailsAndLeavesThePicture) {
     ASSERT_NE(heap_alloc(*core, kHeapMaxRequest, false), 0u);
     put_name(kPlayerName, {});
     set(kNameSelectorVariable, 1);
+    for (uint32_t i = 0; i < 448; ++i) core->write8(kPlayerNamePicture + i, 0x55);
     EXPECT_EQ(call(kRender), kFailed);
-    for (uint32_t i = 0; i < 448; ++i) ASSERT_EQ(core->read8(kPlayerNamePicture + i), 0) << i;
+    for (uint32_t i = 0; i < 448; ++i) ASSERT_EQ(core->read8(kPlayerNamePicture + i), 0x55) << i;
 }
 
 class NameEntryWithGlyphs : public NameEntry {
@@ -346,6 +360,12 @@ TEST_F(NameEntryWithGlyphs, FinishingDropsLeadingBlanksOrRestoresTheDefault) {
     ASSERT_EQ(call(kCloseNames), kDone);
     EXPECT_EQ(name(kSecondName), (std::vector<uint8_t>{0x30, 0x31, 0, 0, 0, 0, 0}));
 
+    // One leading blank before six characters: the last cell becomes a blank.
+    set(kNameSelectorVariable, 1);
+    put_name(kPlayerName, {1, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35});
+    ASSERT_EQ(call(kFinish), kDone);
+    EXPECT_EQ(name(kPlayerName, 9), (std::vector<uint8_t>{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 1, 0, 0}));
+
     set(kNameSelectorVariable, 2);
     core->write8(0x200460B, 4);
     put_name(kSecondName, {1, 1, 1, 1, 1, 1, 1});
@@ -356,7 +376,7 @@ TEST_F(NameEntryWithGlyphs, FinishingDropsLeadingBlanksOrRestoresTheDefault) {
 }
 
 TEST_F(NameEntryWithGlyphs, ResettingBothNamesDrawsBothPictures) {
-    set(kNameSelectorVariable, 1);
+    set(kNameSelectorVariable, 2);
     ASSERT_EQ(call(kResetBoth), kDone);
     EXPECT_EQ(get(kNameSelectorVariable), 0);
     EXPECT_EQ(name(kPlayerName, 9), (std::vector<uint8_t>{0x50, 0x51, 0x52, 0, 0, 0, 0, 0, 0x59}));
@@ -380,6 +400,11 @@ TEST_F(NameEntryWithActors, GridCursorShowsOnCharactersAndHighlightsButtons) {
     EXPECT_EQ(core->read32(actor(28) + 4), 0x88F6A5Eu);
     EXPECT_EQ(core->read8(actor(28) + 97) & 12, 8);
 
+    set(kGridCursorVariable, 2);  // row 0, column 2
+    ASSERT_EQ(call(kUpdateGrid), kDone);
+    EXPECT_EQ(core->read32(actor(29) + 24), ((68u + 22) << 16) + 0x8000);
+    EXPECT_EQ(core->read32(actor(29) + 32), ((16u * 2) << 16) + 0x8000);
+
     set(kGridCursorVariable, 69);  // the page-2 button
     ASSERT_EQ(call(kUpdateGrid), kDone);
     EXPECT_EQ(core->read32(actor(29) + 4), 0x889F620u);
@@ -390,6 +415,9 @@ TEST_F(NameEntryWithActors, GridCursorShowsOnCharactersAndHighlightsButtons) {
     EXPECT_EQ(get(kGridCursorVariable), 76);
     EXPECT_EQ(core->read32(actor(29) + 4), 0x889F620u);
 
+    set(kGridPageVariable, 3);
+    EXPECT_EQ(call(kUpdateGrid), kFailed);
+    set(kGridPageVariable, 0);
     core->write8(0x3002DC0, 35);
     EXPECT_EQ(call(kUpdateGrid), kFailed);
 }
@@ -404,6 +432,8 @@ TEST_F(NameEntryWithActors, GridCursorWrapsAndSkipsEmptyCells) {
         {0, 10, 1u << 4, 0},  {0, 11, 1u << 5, 21}, {0, 3, 1u << 6, 69},  {0, 69, 1u << 7, 3},
         {1, 3, 1u << 6, 47},  {1, 47, 1u << 7, 3},  {1, 3, 1u << 4, 3},  // round the row back to itself
         {0, 65, 1u << 7, 10},  // down past the empty end of the bottom row, round to the top
+        {0, 12, 1u << 4, 13}, {0, 12, 1u << 5, 11}, {0, 12, 1u << 6, 1},  {0, 12, 1u << 7, 23},
+        {0, 76, 1u << 6, 65},  // the last cell is a cell
     };
     for (const Case& c : cases) {
         set(kGridPageVariable, c.page);

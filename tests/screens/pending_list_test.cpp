@@ -52,6 +52,8 @@ enum : uint16_t {
     kRecord = 6,     // record 1, category 3
     kBadText = 7,    // text 7
     kBigItem = 8,    // ingredient 40
+    kFirstText = 9,  // text 1
+    kThirdText = 10, // text 3
 };
 
 constexpr uint32_t record_of(uint32_t kind, uint32_t index) { return 0x8600000 + 0x1000 * kind + 0x10 * index; }
@@ -74,7 +76,9 @@ test::RomBuilder pending_rom() {
                                     descriptor(0, 2, 2, 1),
                                     descriptor(3, 1, 3, 1),
                                     descriptor(0, 7, 0, 1),
-                                    descriptor(2, 40, 0, 1)};
+                                    descriptor(2, 40, 0, 1),
+                                    descriptor(0, 1, 0, 1),
+                                    descriptor(0, 3, 0, 1)};
     for (uint32_t id = 0; id < std::size(descriptors); ++id) rom.put16(kPendingDescriptors + 4 * id, descriptors[id]);
     for (uint32_t kind = 0; kind < 4; ++kind) {
         rom.put32(kPendingThingTables + 4 * kind, kThingTables + 0x100 * kind);
@@ -179,6 +183,20 @@ TEST_F(PendingList, AddingTakesTheFirstFreeSlotAndCountsUp) {
     }
 }
 
+TEST_F(PendingList, AddingToAnEmptyListTakesSlot0) {
+    ASSERT_EQ(call_with(kAddOne, kItem), kDone);
+    EXPECT_EQ(slot(0), 2 << 7 | kItem);
+    EXPECT_EQ(read_halfword_variable(*core, kCounterAmountVariable), 1);
+    EXPECT_TRUE(read_flag(*core, 19));
+    EXPECT_EQ(read_halfword_variable(*core, kPendingUsedVariable), 1);
+}
+
+TEST_F(PendingList, DescriptorValuePacksTheThing) {
+    const uint64_t v = pending_descriptor_value(*core, descriptor(2, 3, 1, 2), 0x101);
+    EXPECT_EQ(uint32_t(v), record_of(2, 3));
+    EXPECT_EQ(v >> 32, 0x01020302u) << "kind, index, start counter, counter";
+}
+
 TEST_F(PendingList, AddingToAFullListChangesNothing) {
     fill(64);
     write_flag(*core, 19, true);
@@ -207,6 +225,8 @@ TEST_F(PendingList, AddingSeveralIdsTakesWhatFits) {
         {60, 10, 4, true, 1, 4, 8},
         {0, 40, 40, true, 1, 32, 1},
         {0, 3, 3, true, 1, 3, 10},
+        {0, 64, 64, true, 2, 32, 1},
+        {63, 1, 1, true, 1, 1, 32},
         {64, 5, 0, false, 0, 32, 1},
         {10, 0, 0, true, 0, 32, 1},
     };
@@ -255,6 +275,7 @@ TEST_F(PendingList, ShowingTheCountPlacesTheCounterByType) {
         write_byte_variable(*core, 12, 255);
         write_flag(*core, 19, true);
         core->write32(kCounterStep, 7);
+        write_halfword_variable(*core, kCounterTargetVariable, 77);
         ASSERT_EQ(call(c.routine), kDone);
         ASSERT_TRUE(dispatch_text_routine(*core, c.routine + 1)) << "the text form runs it too";
         EXPECT_EQ(read_halfword_variable(*core, kPendingUsedVariable), c.used);
@@ -320,6 +341,31 @@ TEST_F(PendingList, OpeningNeedsACursorOnTheList) {
         set_cursor(c);
         EXPECT_EQ(call(kOpen), kFailed) << c;
     }
+}
+
+TEST_F(PendingList, FilingMatchesKindAndIndexAndCountsText6ByTens) {
+    write_flag(*core, 401, true);
+    set_cursor(0);
+    for (uint16_t id : {kLongText, kLongText}) {
+        put_slot(0, id, 1);
+        ASSERT_EQ(call(kOpen), kDone);
+    }
+    EXPECT_EQ(core->read8(filed(3, 0) + 6), 20);
+
+    // Texts filed into the items' table: item 3 and text 3 stay apart.
+    reset();
+    rom.put8(0x85CBF8C + 0, 1);
+    write_flag(*core, 401, true);
+    set_cursor(0);
+    for (uint16_t id : {kItem, kThirdText}) {
+        put_slot(0, id, 1);
+        ASSERT_EQ(call(kOpen), kDone);
+    }
+    rom.put8(0x85CBF8C + 0, 3);
+    EXPECT_EQ(core->read8(filed(1, 0) + 6), 1);
+    EXPECT_EQ(core->read8(filed(1, 1) + 4), 0);
+    EXPECT_EQ(core->read8(filed(1, 1) + 5), 3);
+    EXPECT_EQ(core->read8(filed(1, 1) + 6), 1);
 }
 
 TEST_F(PendingList, OpeningAnItemFilesItAndRaisesItsCount) {
@@ -404,6 +450,7 @@ TEST_F(PendingList, OpeningATextComposesItWithItsCapitals) {
     // Text n in language l reads n + 97, l + 97, blank, 97, blank, 97.
     const Case cases[] = {
         {"text 2: capitals after the first blank only", kText, 0, {99, 97, 1, kCapitalA, 1, 97, 0}, 102},
+        {"text 1, the first", kFirstText, 0, {98, 97, 1, kCapitalA, 1, 97, 0}, 101},
         {"text 2 in language 3 starts with one", kText, 3, {99 - 85, 100, 1, kCapitalA, 1, 97, 0}, 102},
         {"text 6 starts with a capital", kLongText, 0, {103 - 85, 97, 1, 97, 1, 97, 0}, 106},
         {"text 6 in language 3 gets its prefix", kLongText, 3, {15, 101, 115, 1, 103 - 85, 100, 1, 97, 1, 97, 0},
@@ -490,6 +537,27 @@ TEST_F(PendingList, BrowsingStopsAtUsedSlotsAndReportsTheirCategory) {
     set_cursor(-1);
     ASSERT_EQ(call(kLast), kDone);
     EXPECT_EQ(cursor(), -1) << "an empty list";
+
+    // Slot 0 is a slot like any other, and the walks never go past slot 63
+    // into the item counts that follow the list (255: none owned).
+    const Case edges[] = {
+        {"previous down to slot 0", kPrevious, 5, 0, 0},
+        {"last", kLast, 5, 62, 0},
+        {"next from the last used slot", kNext, 62, -1, 9},
+        {"from 63", kFromCursor, 63, -1, 9},
+    };
+    for (const Case& c : edges) {
+        SCOPED_TRACE(c.name);
+        reset();
+        for (uint32_t id = 0; id < 32; ++id) core->write8(kInventoryCounts + id, 255);
+        put_slot(0, kLongText, 1);  // category 0
+        put_slot(62, kLongText, 1);
+        set_cursor(c.from);
+        test::GuestWriter(*core).put16(kResult, 9);
+        ASSERT_EQ(call(c.routine), kDone);
+        EXPECT_EQ(cursor(), c.to);
+        EXPECT_EQ(core->read16(kResult), c.result);
+    }
 }
 
 TEST_F(PendingList, AnnouncingWalksTheFiledTables) {

@@ -88,6 +88,8 @@ TEST_F(RankScreen, TheRunNumberHidesLeadingZeros) {
         {105, 3, {0xF141, 0xF140, 0xF145}},
         {40, 4, {0xF262, 0xF144, 0xF140}},
         {0, 1, {0xF262, 0xF262, 0xF140}},
+        {100, 2, {0xF141, 0xF140, 0xF140}},
+        {999, 2, {0xF149, 0xF149, 0xF149}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -214,6 +216,7 @@ TEST_F(RankScreen, FiguresNeedARankOfAtMost4) {
         ASSERT_TRUE(text(kFigures)) << r;
         EXPECT_EQ(script(23), r == 0 ? 0x88F7EB8u : r == 4 ? 0x88F807Cu : 0u);
         EXPECT_EQ(script(24), r == 0 ? 0x88F8319u : r == 4 ? 0x88F84DDu : 0u);
+        EXPECT_EQ(active(23), r <= 4 ? 1 : 0) << r;
         if (r <= 4) {
             EXPECT_EQ(int32_t(core->read16(actor(23) + actor::kX + 2)), 156);
             EXPECT_EQ(int32_t(core->read16(actor(24) + actor::kX + 2)), 204);
@@ -239,7 +242,7 @@ TEST_F(RankScreen, MarkersShowTheRanksReached) {
         uint32_t first;  // first marker spawned, 23 = none
         bool marker_cleared;
     };
-    const Case cases[] = {{0, 20, 22, true}, {1, 20, 22, true}, {2, 30, 21, true}, {4, 56, 19, true},
+    const Case cases[] = {{0, 20, 22, true}, {1, 20, 22, true}, {2, 30, 21, true}, {3, 44, 20, true}, {4, 56, 19, true},
                           {5, 56, 23, true}, {3, 7, 23, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rank << " " << c.points);
@@ -407,6 +410,26 @@ TEST_F(RankScreen, AClimbStopsAfterFourFramesPerPoint) {
     test::GuestWriter(*core).put32(actor(23) + 4, 0x88F81B0);
     step_ok();
     EXPECT_EQ(state(), kRankAdd);
+}
+
+TEST_F(RankScreen, TheClimbToTheTopStopsAfterFourFramesPerPoint) {
+    for (uint16_t r : {4, 5}) {
+        SCOPED_TRACE(r);
+        set_gain(2);
+        reset();
+        write_byte_variable(*core, kGainIndexVariable, kGainIndex);
+        set_points(52);
+        set_rank(r);
+        set_state(kRankClimbToTop);
+        test::GuestWriter(*core).put8(actor(25) + 96, 1);
+        for (int f = 0; f < 8; ++f) step_ok();
+        EXPECT_EQ(state(), kRankClimbToTop);
+        step_ok();
+        EXPECT_EQ(state(), kRankWait);
+        EXPECT_EQ(frames(), 0);
+        EXPECT_EQ(y_velocity(23), 0);
+        EXPECT_EQ(active(25), r == 5 ? 0 : 1) << "rank 5 hides the ladder's foot";
+    }
 }
 
 TEST_F(RankScreen, IdleStatesDoNothing) {

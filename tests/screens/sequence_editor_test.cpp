@@ -124,6 +124,40 @@ TEST_F(SequenceEditor, ModeOneStopsAfterTheFirstMarkItReaches) {
     EXPECT_EQ(position(), kMarkColumn);
     EXPECT_EQ(byte(kEditorStepIndex), 1);
     EXPECT_EQ(frames, 2 * int(kMarkColumn - kStart));  // half a column per frame
+
+    // Standing on the mark: mode 5 stops at once, mode 1 moves on.
+    const uint32_t accumulator = core->read32(kScrollAccumulator);
+    put8(kEditorValue, 5);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 10);
+    EXPECT_EQ(core->read32(kScrollAccumulator), accumulator);
+    put8(kEditorValue, 1);
+    ASSERT_EQ(call(0x80C76D4), kDone);
+    EXPECT_EQ(byte(kEditorScrollResult), 0);
+    EXPECT_EQ(core->read32(kScrollAccumulator), accumulator + 0x4000000);
+}
+
+TEST_F(SequenceEditor, StepModesStopAtTheirEnds) {
+    struct Case {
+        uint8_t mode, index, direction, result;
+    };
+    // Forward at the last model step stops modes 1, 2 and 5; backward at step 0 stops 1 and 3.
+    const Case cases[] = {
+        {1, kModelSteps - 1, 0, 10}, {5, kModelSteps - 1, 0, 10}, {2, kModelSteps - 1, 0, 10},
+        {2, kModelSteps - 2, 0, 9},  {1, 0, 1, 10},               {5, 0, 1, 0},
+        {3, 0, 1, 10},               {3, 1, 1, 9},  // 9: a whole column without a mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << int(c.index) << " " << int(c.direction));
+        SetUp();
+        ASSERT_EQ(call(0x80C7594), kDone);
+        write_halfword_variable(*core, kScrollPositionVariable, 2);  // no mark here
+        put8(kEditorValue, c.mode);
+        put8(kEditorStepIndex, c.index);
+        put8(kEditorDirection, c.direction);
+        ASSERT_EQ(call(0x80C76D4), kDone);
+        EXPECT_EQ(byte(kEditorScrollResult), c.result);
+    }
 }
 
 TEST_F(SequenceEditor, ModeZeroStopsAtTheSongsLastColumnAndHidesTheTracker) {
@@ -161,6 +195,8 @@ TEST_F(SequenceEditor, ColumnStepsReportTheMarkOrNine) {
     EXPECT_EQ(byte(kEditorMarkHere), 3);
     EXPECT_EQ(read_halfword_variable(*core, kFirstDrawnColumnVariable), kMarkColumn);
     EXPECT_EQ(byte(kEditorDirection), kMarkColumn);  // the ring column
+    // The strip is drawn anew from the new position: its first column holds the mark.
+    EXPECT_EQ(core->read16(kStripBuffer), top_entry(3));
 
     put8(kEditorDirection, 0);
     ASSERT_EQ(call(0x80C76D4), kDone);
@@ -173,8 +209,16 @@ TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
         SetUp();
         write_halfword_variable(*core, kFirstDrawnColumnVariable, 0);
         put8(kEditorDirection, uint8_t(ring + 32));  // only the low five bits count
+        for (uint32_t c = 0; c < 96; ++c) core->write16(kStripMap + 2 * c, 0xEEEE);
         ASSERT_EQ(call(0x80C7954), kDone);
         drain_dma_queue(*core);
+        // Only the fifteen columns from the ring column change, in both rows.
+        for (uint32_t c = 0; c < 32; ++c) {
+            if ((c + 32 - ring) % 32 < 15) continue;
+            EXPECT_EQ(core->read16(kStripMap + 2 * c), 0xEEEE) << int(ring) << " " << c;
+            EXPECT_EQ(core->read16(kStripMap + 64 + 2 * c), 0xEEEE) << int(ring) << " " << c;
+        }
+        for (uint32_t c = 0; c < 32; ++c) EXPECT_EQ(core->read16(kStripMap + 128 + 2 * c), 0xEEEE) << "past the ring";
         for (uint32_t j = 0; j < 15; ++j) {
             const uint32_t m = core->read8(kMarks + 7 + j) & 0x7F;
             EXPECT_EQ(core->read16(kStripBuffer + 2 * j), top_entry(m)) << j;
@@ -188,13 +232,14 @@ TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
 TEST_F(SequenceEditor, FrameRoutineDrawsTheBorderAfterClearingTheMap) {
     core->write16(kFrameMap, 0x7777);
     const uint32_t p = 0x2003000;
-    test::GuestWriter(*core).put_bytes(p, {2, 1, 1, 1});  // width, height, column, row
+    test::GuestWriter(*core).put_bytes(p, {3, 2, 1, 0, 0xFF});  // width, height, column, row
     ASSERT_EQ(call(0x80C7AD8, p, 4), kDone);
     auto entry = [&](uint32_t i) { return core->read16(kFrameMap + 2 * i); };
     EXPECT_EQ(entry(0), 0);
     const std::vector<std::pair<uint32_t, uint16_t>> expected = {
-        {33, 432}, {34, 433}, {35, 433}, {36, 1456}, {65, 434}, {66, 435}, {67, 435}, {68, 1458},
-        {97, 2480}, {98, 2481}, {99, 2481}, {100, 3504}, {37, 0}, {101, 0},
+        {1, 432},    {2, 433},    {4, 433},  {5, 1456}, {33, 434}, {34, 435}, {36, 435}, {37, 1458},
+        {65, 434},   {69, 1458},  {97, 2480}, {98, 2481}, {100, 2481}, {101, 3504}, {6, 0},   {102, 0},
+        {129, 0},
     };
     for (auto [i, value] : expected) EXPECT_EQ(entry(i), value) << i;
 }
@@ -247,7 +292,8 @@ TEST_F(SequenceEditor, SongMarkerRowAndScript) {
         uint8_t song, slot;
         int16_t height;
         uint32_t script;
-    } cases[] = {{2, 2, 112, 0x88FA8C2}, {6, 2, 112, 0x88FA8C2}, {9, 2, 96, 0x88FA8CA}, {9, 1, 96, 0x88FA8C2}};
+    } cases[] = {{2, 2, 112, 0x88FA8C2}, {6, 2, 112, 0x88FA8C2}, {9, 2, 96, 0x88FA8CA}, {9, 1, 96, 0x88FA8C2},
+                 {4, 0, 80, 0x88FA8C2},  {8, 0, 80, 0x88FA8C2},  {3, 3, 128, 0x88FA8C2}, {7, 2, 128, 0x88FA8CA}};
     for (const auto& c : cases) {
         put8(kSequenceSong, c.song);
         put8(kSequenceSlot, c.slot);
@@ -285,6 +331,20 @@ protected:
     }
     uint16_t map(uint32_t byte_offset) { return core->read16(kMap + byte_offset); }
 };
+
+TEST_F(TextTiles, CodesAreTranslatedByTheFirstMatchingPair) {
+    rom.put_bytes(0x86E9002, {0x50, 0x37, 0x51, kFontCode, 0x51, 0x37, 0x52, 0x53, 0});
+    core->write32(0x2000D88, 0x42u | (0x13u << 8) | ((0x35u << 2) << 16));  // a second font entry
+    core->write8(0x2000D8C, 0);
+    test::GuestWriter(*core).put_bytes(kText, {0x51, 0x50, 0x52, kFontCode, 0x42, 0});
+    ASSERT_TRUE(draw_text_tiles(*core, kText, kMap, 5, 8));
+    EXPECT_EQ(map(0), 0x5012);
+    EXPECT_EQ(map(2), 0x51F5);
+    EXPECT_EQ(map(4), 0x5012) << "0x53 has no entry and takes no place";
+    EXPECT_EQ(map(6), 0x5013);
+    EXPECT_EQ(map(64 + 6), 0x5035);
+    EXPECT_EQ(map(8), 0);
+}
 
 TEST_F(TextTiles, ALineBreakDrawsTheNextLine128BytesOn) {
     test::GuestWriter(*core).put_bytes(kText, {kFontCode, 0x99, 0x37, 0xE2, kFontCode, 0});
@@ -360,9 +420,11 @@ TEST_F(EditorWindows, GridCellsPrintTheirWordInTheirColumnsWindow) {
         put8(kEditorValue, 3);      // window and column
         put8(kEditorDirection, 2);  // row
         put8(kEditorSlotByte, 1);   // colour 3
+        put8(window + kWinHeight, 9);
         ASSERT_EQ(call(0x80C811C), kDone) << int(c.cell);
         EXPECT_EQ(text_of(window), c.text) << int(c.cell);
         EXPECT_EQ(byte(window + kWinWidth), 6);
+        EXPECT_EQ(byte(window + kWinHeight), 2);
         EXPECT_EQ(byte(window + kWinColour), 3);
         EXPECT_EQ(byte(window + kWinFlags), 8);
         EXPECT_EQ(core->read32(window + kWinVram), 0x6000320u + 384 * 3);
@@ -628,6 +690,23 @@ TEST_F(SequenceEditor, SongIconAndPartPictureReadTheirParameters) {
 
 namespace pn {
 namespace {
+
+TEST_F(EditorWindows, SetUpGivesDefaultRecordsTheLanguagesName) {
+    const uint32_t store = 0x2010000;
+    write_pointer_register(*core, 0, store);
+    core->write8(0x200460B, 1);
+    core->write8(0x3002C0C, 3);
+    rom.put32(0x86E41EC + 4, 0x8320000).put_bytes(0x8320000, {0x30, 0x31, 0x32, 0});
+    const uint32_t model = store + 1100 * 3, composed = store + 1100 * 4;
+    test::GuestWriter(*core)
+        .put_bytes(model, {1, 1, 6, 3, 9, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x55, 0x55, 0x55, 0x55, 9, 4})
+        .put_bytes(composed, {2, 1, 2, 3, 1, 0x40, 0x41, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0});
+    ASSERT_EQ(call(0x80C6A5C), kDone);
+    const std::vector<uint8_t> renamed = {1, 1, 3, 3, 1, 0x30, 0x31, 0x32, 0, 1, 1, 1, 1, 1, 1, 0, 0};
+    for (uint32_t i = 0; i < renamed.size(); ++i) EXPECT_EQ(byte(model + i), renamed[i]) << i;
+    EXPECT_EQ(byte(composed + 2), 2);
+    EXPECT_EQ(byte(composed + 5), 0x40) << "a composed record keeps its name";
+}
 
 TEST_F(EditorWindows, ClosingDestroysEveryWindowBeforeTheParty) {
     for (uint32_t i = 0; i < 6; ++i) core->write32(0x3003930 + 4 * i, make_window());

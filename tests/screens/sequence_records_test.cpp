@@ -126,6 +126,9 @@ TEST_F(SequenceRecords, SavingNumbersTheRecordAmongItsAuthorsRecords) {
          {1, 1, 1, 1, 1, 1}},
         {"four codes tell authors apart", {{0, 2, 1, 0, "ABCDX"}, {1, 2, 2, 0, "ABCDZZ"}}, 2, "ABCDY", "ABCDY", 3, 3,
          0, {5, 1, 1, 1}},
+        {"the first code counts", {{0, 2, 1, 0, "XBCD"}}, 2, "ABCD", "ABCD", 1, 1, 0, {1, 1, 1, 1, 1}},
+        {"a wrap skips numbers in use", {{0, 2, 1, 0, "AB"}, {1, 2, 50, 1, "AB"}}, 2, "AB", "AB", 2, 2, 2,
+         {4, 1, 1, 1, 1, 1, 1}},
         {"an empty slot does not count", {{0, 2, 2, 0, "AB"}, {1, 2, 3, 0, "AB"}, {2, 0, 1, 0, "AB"}}, 2, "AB",
          "AB", 2, 4, 0, {6, 1, 1, 1, 1, 1, 1}},
         {"two digits", {{0, 2, 9, 0, "AB"}}, 2, "AB", "AB", 1, 10, 0, {3, 2, 1, 1, 1, 1, 1}},
@@ -192,6 +195,8 @@ TEST_F(SequenceRecords, CheckComparesWithTheModelAndRates) {
     const Check cases[] = {
         {"same as the model", kSong, 0, {5, 6, 7, 8}, 0, 9},
         {"0 and 1 match anything", kSong, 0, {5, 0, 1, 8}, 0, 9},
+        {"the first step differs", kSong, 0, {9, 6, 7, 8}, 1, 9},
+        {"step 52 first", kSong, 1, {52, 6, 7, 8}, 1, 9},
         {"one step differs", kSong, 0, {5, 6, 9, 8}, 1, 9},
         {"steps past the model's length", kSong, 0, {5, 6, 7, 8, 40}, 0, 9},
         {"step 52 present", kSong, 1, {5, 52, 7, 8}, 1, 9},
@@ -254,8 +259,10 @@ TEST_F(SequenceRecords, StartingACompositionTakesThePlayersName) {
 }
 
 TEST_F(SequenceRecords, SlotCountsAndMarks) {
-    put_stored(0, 1, 1, 0, "A");
     put_stored(1, 2, 1, 0, "A");
+    ASSERT_EQ(call(0x80C8694), kDone);
+    EXPECT_EQ(byte(0x20046B1), 0) << "slot 0 is empty";
+    put_stored(0, 1, 1, 0, "A");
     put_stored(3, 2, 2, 0, "A");
     ASSERT_EQ(call(0x80C8694), kDone);
     EXPECT_EQ(byte(0x20046B1), 2);  // counting stops at the empty slot 2
@@ -432,7 +439,11 @@ TEST_F(SequenceRecords, DancersArePlacedByFormation) {
         SetUp();
         write_flag(*core, 489, c.extra_actors);
         test::GuestWriter(*core).put8(0x20046A5, c.formation);
-        for (uint32_t j = 0; j < 6; ++j) core->write32(test::actor_at(*core, 40 + j) + 36, 7);
+        for (uint32_t j = 0; j < 6; ++j) {
+            const uint32_t a = test::actor_at(*core, 40 + j);
+            core->write32(a + 36, 7);
+            for (uint32_t at : {62u, 64u, 68u, 70u}) core->write16(a + at, 9);
+        }
         ASSERT_TRUE(dispatch_text_routine(*core, 0x80C9001));
         for (uint32_t j = 0; j < 6; ++j) {
             const uint32_t a = test::actor_at(*core, 40 + j);
@@ -443,6 +454,8 @@ TEST_F(SequenceRecords, DancersArePlacedByFormation) {
             EXPECT_EQ(core->read32(a + 28), placed ? 0x8000u : 0u) << j;
             EXPECT_EQ(core->read16(a + 60), placed ? 256 : 0) << j;
             EXPECT_EQ(core->read32(a + 36), placed ? 0u : 7u) << j;
+            EXPECT_EQ(core->read16(a + 62), placed ? 256 : 9) << j;
+            for (uint32_t at : {64u, 68u, 70u}) EXPECT_EQ(core->read16(a + at), placed ? 0 : 9) << j << " +" << at;
         }
     }
     EXPECT_EQ(run_sequence_record_text_routine(*core, 0x80C9004), kNotMine);

@@ -12,6 +12,7 @@
 #include "screens/counter.h"
 #include "screens/dress_up.h"
 #include "screens/screen_dispatch.h"
+#include "services/dma_queue.h"
 #include "support/guest_builder.h"
 
 namespace pn {
@@ -145,6 +146,8 @@ TEST_F(Shop, LoadCopiesStockWithOwnedVariants) {
     EXPECT_EQ(var(kShopRowVariable), 0);
     EXPECT_EQ(core->read8(0x3002D90), 0x50);
     EXPECT_EQ(core->read8(0x3002D91), 0xC1);
+    EXPECT_EQ(core->read8(0x3002D92), 4);
+    EXPECT_EQ(core->read8(0x3002D93), 8);
 
     stock(std::vector<Stock>(7, Stock{1, 1, 1}));
     EXPECT_EQ(call(kLoad), kFailed);  // more rows than the copy holds
@@ -161,7 +164,8 @@ TEST_F(Shop, CursorsStopAtTheEdges) {
     const Case cases[] = {
         {kUp, 0, 0, 0, 0},    {kDown, 0, 0, 1, 0},  {kDown, 2, 0, 2, 0}, {kUp, 2, 0, 1, 0},
         {kLeft, 0, 0, 0, 0},  {kRight, 0, 0, 0, 1}, {kRight, 0, 4, 0, 4}, {kLeft, 0, 4, 0, 3},
-        {kRight, 1, 1, 1, 1}, {kRight, 2, 0, 2, 0},
+        {kRight, 1, 1, 1, 1}, {kRight, 2, 0, 2, 0}, {kRight, 0, 3, 0, 4}, {kDown, 1, 0, 2, 0},
+        {kRight, 1, 0, 1, 1},
     };
     for (const Case& c : cases) {
         write_byte_variable(*core, kShopRowVariable, c.row);
@@ -260,6 +264,79 @@ TEST_F(Shop, PayingCountsTheMoneyDownOneUnitPerCall) {
     ok(kPay);
     EXPECT_EQ(read_halfword_variable(*core, kMoneyVariable), 0);  // never below nothing
     EXPECT_EQ(read_halfword_variable(*core, kShopToPayVariable), 0);
+
+    // Each unit paid redraws the money digits.
+    write_halfword_variable(*core, kMoneyVariable, 120);
+    write_halfword_variable(*core, kShopToPayVariable, 3);
+    for (int i = 0; i < 3; ++i) ok(kPay);
+    EXPECT_EQ(script(18), 0x8300004u);
+    EXPECT_EQ(script(19), 0x8300004u);
+    EXPECT_EQ(script(20), 0x830001Cu);
+}
+
+TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
+    for (uint8_t i = 0; i < 3; ++i) rom.put8(0x86E97C3 + 5 * 3 + i, uint8_t(75 + i));  // swatch x, three colours
+    SetUp();
+    ASSERT_TRUE(init_dma_queue(*core));
+    test::GuestWriter w(*core);
+    // Flat variant index of (part 4, 0) is 20 with five variants per part.
+    for (uint32_t i = 0; i < 3; ++i) {
+        w.put32(0x2002418 + 4 * (20 + i), 0x2032000 + 0x40 * i);
+        w.put16(0x2032000 + 0x40 * i + 30, uint16_t(0x1110 * (i + 1)));
+    }
+    for (uint32_t i = 0; i < 5; ++i) w.put32(0x2002D4C + 4 * i, 0x8310000 + 4 * i);
+    stock({{1, 2, 20}, {4, 3, 305}});
+    own(4, 0xC0);  // the first free colour is 2
+    ok(kLoad);
+    ok(kDown);
+    drain_dma_queue(*core);
+    // Row 0 is drawn off, row 1 on, both lines of eleven entries.
+    EXPECT_EQ(core->read16(0x600C042), 0x7001);
+    EXPECT_EQ(core->read16(0x600C042 + 64 + 20), 0x7001 + 21);
+    EXPECT_EQ(core->read16(0x600C042 + 128), 0x7001 + 22 + 0x2000);
+    EXPECT_EQ(core->read16(0x600C042 + 128 + 64 + 20), 0x7001 + 43 + 0x2000);
+    EXPECT_EQ(colour(1), 2);
+    EXPECT_EQ(read_halfword_variable(*core, kShopPriceVariable), 305);
+    EXPECT_EQ(script(21), 0x830000Cu);
+    EXPECT_EQ(script(22), 0x8300000u);
+    EXPECT_EQ(script(23), 0x8300014u);
+    // Colour 15 of each variant becomes a swatch colour.
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(core->read16(0x5000384 + 2 * i), 0x1110 * (i + 1)) << i;
+        EXPECT_EQ(script(26 + i), 0x8310000 + 4 * i) << i;
+    }
+    EXPECT_EQ(core->read8(test::actor_at(*core, 29) + actor::kActive), 0);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 31) + actor::kX + 2), 77);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(core->read16(test::actor_at(*core, 26 + i) + actor::kX + 2), 75 + i);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kX + 2), 200);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 23) + actor::kX + 2), 216);
+    EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kHeight + 2), 92);
+    // The preview takes variant 2's palette into OBJ palette 5 (category 1).
+    EXPECT_EQ(core->read16(0x5000280 + 32 + 30), 0x3330);
+
+    // The reset routine goes back to the first colour not owned.
+    core->write8(kShopColourCursors + 1, 0);
+    own(4, 0xE0);
+    ok(0x80CDA54);
+    EXPECT_EQ(colour(1), 3);
+}
+
+TEST_F(Shop, OwnedCountAndItsFrame) {
+    core->write8(kOwnedPartCount, 27);  // digits by place value from x 184: tens at 192
+    ok(0x80CD9EC);
+    struct Shown {
+        uint32_t actor, script;
+        int32_t x;
+    };
+    const Shown shown[] = {{13, 0x8300008, 192}, {14, 0x830001C, 200}, {15, 0x88FCB42, 208},
+                           {16, 0x88FCB0A, 216}, {17, 0x88FCAF2, 224}};
+    for (const Shown& a : shown) {
+        const uint32_t at = test::actor_at(*core, a.actor);
+        EXPECT_EQ(script(a.actor), a.script) << a.actor;
+        EXPECT_EQ(int16_t(core->read16(at + actor::kX + 2)), a.x) << a.actor;
+        EXPECT_EQ(int16_t(core->read16(at + actor::kHeight + 2)), 20) << a.actor;
+        EXPECT_EQ(core->read8(at + actor::kFlags) & 12, 4) << a.actor;
+    }
 }
 
 TEST_F(Shop, DrawListWritesNamesAndBothMaps) {

@@ -165,6 +165,8 @@ TEST_F(WordList, SortedPositionsFollowTheSectionStarts) {
         {3, 22, {2, 5, 2}},  // section 2 starts at 21, off the page grid
         {4, 85, {9, 21, 2}},
         {5, 9, {0, 2, 2}},
+        {6, 21, {2, 5, 1}},  // a section's first position is its line 1
+        {7, 31, {3, 7, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.entry));
@@ -180,6 +182,7 @@ TEST_F(WordList, SortedPositionsFollowTheSectionStarts) {
     }
     // The initial set leaves the screen at entry 1.
     set_display_order(1, 13);
+    set_display_order(2, 40);
     write_byte_variable(*core, kWordRequestVariable, 255);
     ASSERT_EQ(call(kRequestRoutine), kDone);
     EXPECT_EQ(position(), (std::vector<uint8_t>{1, 3, 4}));
@@ -211,12 +214,13 @@ TEST_F(WordList, SortedPagesShowUnlearnedEntriesAsTextZero) {
     for (uint32_t n = 1; n <= 86; ++n) set_display_order(n, 200);
     set_display_order(7, 84);
     set_display_order(8, 85);
-    learn({7});
+    set_display_order(1, 86);
+    learn({7, 1});
     write_byte_variable(*core, kWordPageVariable, 21);  // positions 84-87
     ASSERT_EQ(call(0x80C1DC4), kDone);
     EXPECT_EQ(slot_text(0), 0x8200000u + 7);
     EXPECT_EQ(slot_text(1), 0x8200000u);
-    EXPECT_EQ(slot_text(2), kNoText);
+    EXPECT_EQ(slot_text(2), 0x8200000u + 1);
     EXPECT_EQ(slot_text(3), kNoText);
     EXPECT_EQ(slot_width(0), 8);
 
@@ -246,12 +250,20 @@ TEST_F(WordList, SelectionInBothOrders) {
     learn({9});
     ASSERT_EQ(call(0x80C28DC), kDone);
     EXPECT_EQ(byte_variable(kSelectedWordVariable), 9);
+    set_display_order(1, 4);  // the first entry, on page 1 line 1
+    learn({9, 1});
+    set_position(0, 1, 1);
+    ASSERT_EQ(call(0x80C28DC), kDone);
+    EXPECT_EQ(byte_variable(kSelectedWordVariable), 1);
 
     reset();
     learn({11, 12, 13, 14, 15});
     set_position(0, 0, 2);
     ASSERT_EQ(call(0x80C28DC), kDone);
     EXPECT_EQ(byte_variable(kSelectedWordVariable), 14);
+    set_position(0, 1, 1);  // the oldest, alone on page 1
+    ASSERT_EQ(call(0x80C28DC), kDone);
+    EXPECT_EQ(byte_variable(kSelectedWordVariable), 11);
 
     struct Locate {
         uint8_t selected;
@@ -392,11 +404,21 @@ TEST_F(WordList, SectionLabelsAndTheirEffect) {
 TEST_F(WordList, FrameAndLineCursorActorsFollowTheLine) {
     write_byte_variable(*core, kWordLineVariable, 2);  // h = 48
     ASSERT_EQ(call(0x80C25C8), kDone);
-    EXPECT_EQ(height(20), -48);
-    EXPECT_EQ(x(21), 168);
-    EXPECT_EQ(script(19), 0x88F7641u);
-    EXPECT_EQ(height(31), 48);
-    EXPECT_EQ(x(28), 88);
+    struct Frame {
+        uint32_t actor, script;
+        int32_t x, height;
+    };
+    const Frame frames[] = {
+        {20, 0x88F7586, 168, -48}, {21, 0x88F752F, 168, -48}, {16, 0x88F75E4, 0, 0},  {17, 0x88F7603, 0, 0},
+        {18, 0x88F7622, 0, 0},     {19, 0x88F7641, 0, 0},     {29, 0x88F76F6, 16, 48}, {30, 0x88F76C8, 16, 48},
+        {31, 0x88F76AE, 16, 48},   {26, 0x88F7774, 88, 48},   {27, 0x88F7741, 88, 48}, {28, 0x88F7722, 88, 48},
+    };
+    for (const Frame& f : frames) {
+        EXPECT_EQ(script(f.actor), f.script) << f.actor;
+        EXPECT_EQ(x(f.actor), f.x) << f.actor;
+        EXPECT_EQ(height(f.actor), f.height) << f.actor;
+        EXPECT_EQ(active(f.actor), 1) << f.actor;
+    }
     EXPECT_EQ(core->read32(kEffects + 44 * 4 + 24), 0x88F7833u);
     ASSERT_EQ(call(0x80C2558), kDone);
     EXPECT_EQ(height(22), 32);
