@@ -28,7 +28,8 @@ inline constexpr const char* kNoFileManager =
     "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.";
 // "Open save folder": the data folder in the file manager, or why not in the status line.
 void open_save_folder(AppState& app);
-void draw_controls_tab(AppState& app);
+// Returns the body height it needs with every binding row in view.
+float draw_controls_tab(AppState& app);
 
 // Height of the title art's box for a work area of `work_h` pixels.
 // The title art's box: 0.14 of the work area's height within 60..100, less
