@@ -135,7 +135,7 @@ float tab_body_min_height(int32_t tab) {
     case 1:
         return 232 + 130 + 58;  // the rows above the bindings table, its least height, Reset controls
     default:
-        return 0;  // short lists: they scroll in a window too small for them
+        return 0;  // short lists, measured once drawn
     }
 }
 

@@ -36,7 +36,8 @@ float draw_controls_tab(AppState& app);
 // what a status of `reserve` pixels would otherwise push a tab body of
 // `body_min` out of the window (never below 24).
 float title_box_height(float work_h, float reserve, float body_min);
-// The height a tab's body needs at least to show all it has to.
+// The height a tab's body needs at least to show all it has to, until the
+// tab has been drawn once and measured (the Home card is never measured).
 float tab_body_min_height(int32_t tab);
 
 struct TabRowLayout {
