@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/game_control.h"
@@ -12,6 +13,12 @@
 namespace pn {
 
 namespace {
+
+const char* gamepad_preview(const AppState& app) {
+    SDL_GameController* active = active_gamepad(app.input);
+    const char* name = active ? SDL_GameControllerName(active) : nullptr;
+    return name ? name : translate_ui(app.settings, "No gamepad connected");
+}
 
 const char* key_name(int32_t scancode) {
     if (scancode == SDL_SCANCODE_HOME) return "Home key";
@@ -26,15 +33,14 @@ void centred_header(const char* label) {
     check_fit_width(label, ImGui::GetColumnWidth());
 }
 
-void draw_gamepad_combo(AppState& app) {
-    ImGui::TextUnformatted(translate_ui(app.settings, "Active gamepad"));
-    check_fit_inside(translate_ui(app.settings, "Active gamepad"));
-    SDL_GameController* active = active_gamepad(app.input);
-    const char* preview = active ? SDL_GameControllerName(active) : nullptr;
-    if (!preview) preview = translate_ui(app.settings, "No gamepad connected");
-    ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));
-    const bool open = ImGui::BeginCombo("##active_gamepad", preview);
-    check_fit_framed(preview, ImGui::GetFrameHeight());
+void draw_gamepad_combo(AppState& app, float width, bool label) {
+    if (label) {
+        ImGui::TextUnformatted(translate_ui(app.settings, "Active gamepad"));
+        check_fit_inside(translate_ui(app.settings, "Active gamepad"));
+    }
+    ImGui::SetNextItemWidth(width);
+    const bool open = ImGui::BeginCombo("##active_gamepad", gamepad_preview(app));
+    check_fit_framed(gamepad_preview(app), ImGui::GetFrameHeight());
     if (open) {
         for (size_t i = 0; i < app.input.gamepads.size(); ++i) {
             SDL_GameController* gamepad = app.input.gamepads[i];
@@ -48,12 +54,46 @@ void draw_gamepad_combo(AppState& app) {
     }
 }
 
+// Returns whether the slider was released after a change.
+bool draw_deadzone_slider(AppState& app, float width, bool label) {
+    if (label) {
+        ImGui::TextUnformatted(translate_ui(app.settings, "Stick deadzone"));
+        check_fit_inside(translate_ui(app.settings, "Stick deadzone"));
+    }
+    ImGui::SetNextItemWidth(width);
+    int deadzone = app.settings.deadzone;
+    if (ImGui::SliderInt("##stick_deadzone", &deadzone, 5, 80, "%d%%")) app.settings.deadzone = std::clamp(deadzone, 5, 80);
+    return ImGui::IsItemDeactivatedAfterEdit();
+}
+
 }  // namespace
 
-void draw_controls_tab(AppState& app) {
+float draw_controls_tab(AppState& app) {
     bool save = false;
+    const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::Spacing();
-    draw_gamepad_combo(app);
+    // The gamepad and the deadzone side by side when both fit, to leave the
+    // bindings table more rows.
+    const float avail_w = ImGui::GetContentRegionAvail().x;
+    const float column_w = std::min(360.0f, (avail_w - style.ItemSpacing.x) / 2);
+    const float combo_need = ImGui::CalcTextSize(gamepad_preview(app)).x + 2 * style.FramePadding.x + ImGui::GetFrameHeight();
+    const bool side_by_side = combo_need <= column_w &&
+                              ImGui::CalcTextSize(translate_ui(app.settings, "Active gamepad")).x <= column_w &&
+                              ImGui::CalcTextSize(translate_ui(app.settings, "Stick deadzone")).x <= column_w;
+    if (side_by_side) {
+        // Labels on one line, the controls on the next, so both lines align.
+        const float second_x = column_w + style.ItemSpacing.x;
+        ImGui::TextUnformatted(translate_ui(app.settings, "Active gamepad"));
+        check_fit_inside(translate_ui(app.settings, "Active gamepad"));
+        ImGui::SameLine(second_x);
+        ImGui::TextUnformatted(translate_ui(app.settings, "Stick deadzone"));
+        check_fit_inside(translate_ui(app.settings, "Stick deadzone"));
+        draw_gamepad_combo(app, column_w, false);
+        ImGui::SameLine(second_x);
+        save |= draw_deadzone_slider(app, column_w, false);
+    } else {
+        draw_gamepad_combo(app, std::min(360.0f, avail_w), true);
+    }
 
     const bool wasd_free = wasd_available(app.settings);
     bool wasd = app.settings.wasd != 0;
@@ -67,21 +107,43 @@ void draw_controls_tab(AppState& app) {
     if (!wasd_free && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", translate_ui(app.settings, "Unassign W, A, S and D in the table to enable this option."));
 
-    ImGui::TextUnformatted(translate_ui(app.settings, "Stick deadzone"));
-    check_fit_inside(translate_ui(app.settings, "Stick deadzone"));
-    ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));
-    int deadzone = app.settings.deadzone;
-    if (ImGui::SliderInt("##stick_deadzone", &deadzone, 5, 80, "%d%%")) app.settings.deadzone = std::clamp(deadzone, 5, 80);
-    if (ImGui::IsItemDeactivatedAfterEdit()) save = true;
+    // Reset controls at the end of the checkbox's line when it fits there.
+    const char* reset_label = translate_ui(app.settings, "Reset controls");
+    const float reset_w = ImGui::CalcTextSize(reset_label).x + 2 * style.FramePadding.x;
+    const float checkbox_w = ImGui::GetItemRectSize().x;
+    const bool reset_inline = checkbox_w + style.ItemSpacing.x + reset_w <= avail_w;
+    bool reset = false;
+    if (reset_inline) {
+        ImGui::SameLine(avail_w - reset_w);
+        reset = ImGui::Button(reset_label);
+        check_fit_framed(reset_label);
+    }
+
+    if (!side_by_side) save |= draw_deadzone_slider(app, std::min(360.0f, avail_w), true);
 
     ImGui::TextDisabled("%s", translate_ui(app.settings, "Select a binding to change it. Escape cancels."));
     check_fit_inside(translate_ui(app.settings, "Select a binding to change it. Escape cancels."));
 
+    // The rows grow to fill the table's room, from a one-pixel frame padding
+    // (every row then fits a short window) up to the usual one.
+    const float line_h = ImGui::GetTextLineHeight();
+    constexpr float cell_pad = 1;  // the rows' frames give them their room
+    const float header_h = line_h + 2 * cell_pad + 2;
+    const float reset_below = reset_inline ? 0 : ImGui::GetFrameHeight() + 2 * style.ItemSpacing.y;
+    const float least_row_h = line_h + 2 * 1 + 2 * cell_pad;
+    // Rows come out a few pixels taller than the sum of their parts.
+    constexpr float kSlack = 8;
+    const float body_want = ImGui::GetCursorPosY() + header_h + float(gba_action_count) * least_row_h + kSlack + reset_below;
+    // At the least the header and two rows; the table scrolls the others.
+    const float table_h = std::max(ImGui::GetContentRegionAvail().y - reset_below, header_h + 2 * least_row_h + kSlack);
+    const float row_room = (table_h - header_h - kSlack) / float(gba_action_count);
+    const float pad_y = std::clamp(std::floor((row_room - line_h - 2 * cell_pad) / 2), 1.0f, style.FramePadding.y);
+
     SDL_GameController* gamepad = active_gamepad(app.input);
-    // Under the table only the Reset button: the status line has its own room.
-    float table_h = std::max(ImGui::GetContentRegionAvail().y - 58, 130.0f);
     const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_BordersInnerH;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(style.CellPadding.x, cell_pad));
     if (ImGui::BeginTable("bindings", 3, flags, ImVec2(0, table_h))) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, pad_y));
         const char* action = translate_ui(app.settings, "GBA action");
         const char* keyboard = translate_ui(app.settings, "Keyboard");
         const char* pad = translate_ui(app.settings, "Gamepad");
@@ -127,11 +189,15 @@ void draw_controls_tab(AppState& app) {
             ImGui::EndDisabled();
             ImGui::PopID();
         }
+        ImGui::PopStyleVar();
         ImGui::EndTable();
     }
+    ImGui::PopStyleVar();
 
-    const bool reset = ImGui::Button(translate_ui(app.settings, "Reset controls"));
-    check_fit_framed(translate_ui(app.settings, "Reset controls"));
+    if (!reset_inline) {
+        reset = ImGui::Button(reset_label);
+        check_fit_framed(reset_label);
+    }
     if (reset) {
         const Settings defaults = default_settings();
         app.settings.key = defaults.key;
@@ -143,6 +209,7 @@ void draw_controls_tab(AppState& app) {
         save = true;
     }
     if (save) save_settings_if_allowed(app);
+    return body_want;
 }
 
 }  // namespace pn

@@ -135,7 +135,7 @@ float tab_body_min_height(int32_t tab) {
     case 1:
         return 232 + 130 + 58;  // the rows above the bindings table, its least height, Reset controls
     default:
-        return 0;  // short lists: they scroll in a window too small for them
+        return 0;  // short lists, measured once drawn
     }
 }
 
@@ -190,8 +190,10 @@ void draw_main_window(AppState& app, SDL_Window* window) {
     const float reserve = status_reserve(app.status.status_text.empty() ? 0 : text_h(app.status.status_text.c_str()),
                                          text_h(notice), ImGui::GetStyle().ItemSpacing.y);
 
+    const size_t tab = size_t(std::clamp(app.tab, 0, 3));
+    const float body_want = app.tab_body_want[tab] > 0 ? app.tab_body_want[tab] : tab_body_min_height(app.tab);
     if (app.title_art)
-        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y, reserve, tab_body_min_height(app.tab)), true);
+        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y, reserve, body_want), true);
     else
         ImGui::TextUnformatted("Pelloran: Tup-Tup Tanglewood");
     ImGui::Spacing();
@@ -201,12 +203,19 @@ void draw_main_window(AppState& app, SDL_Window* window) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));  // the launcher's own background
     ImGui::BeginChild("tab_body", ImVec2(0, std::max(ImGui::GetContentRegionAvail().y - reserve, 1.0f)));
     ImGui::PopStyleColor();
+    // A short window packs the settings closer (the Controls tab sizes its
+    // table's rows itself).
+    const bool packed = tab >= 1 && viewport->WorkSize.y < 600;
+    if (packed) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 5));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
+    }
     switch (app.tab) {
     case 0:
         draw_home_card(app);
         break;
     case 1:
-        draw_controls_tab(app);
+        app.tab_body_want[tab] = draw_controls_tab(app);
         break;
     case 2:
         draw_video_audio_tab(app.settings, app.audio, window, [&app] { save_settings_if_allowed(app); });
@@ -215,6 +224,9 @@ void draw_main_window(AppState& app, SDL_Window* window) {
         draw_cable_link_tab(app);
         break;
     }
+    // The Home card fills its body, so only its least height counts.
+    if (tab >= 2) app.tab_body_want[tab] = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
+    if (packed) ImGui::PopStyleVar(2);
     ImGui::EndChild();
 
     if (!app.status.status_text.empty()) {

@@ -28,14 +28,16 @@ inline constexpr const char* kNoFileManager =
     "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.";
 // "Open save folder": the data folder in the file manager, or why not in the status line.
 void open_save_folder(AppState& app);
-void draw_controls_tab(AppState& app);
+// Returns the body height it needs with every binding row in view.
+float draw_controls_tab(AppState& app);
 
 // Height of the title art's box for a work area of `work_h` pixels.
 // The title art's box: 0.14 of the work area's height within 60..100, less
 // what a status of `reserve` pixels would otherwise push a tab body of
 // `body_min` out of the window (never below 24).
 float title_box_height(float work_h, float reserve, float body_min);
-// The height a tab's body needs at least to show all it has to.
+// The height a tab's body needs at least to show all it has to, until the
+// tab has been drawn once and measured (the Home card is never measured).
 float tab_body_min_height(int32_t tab);
 
 struct TabRowLayout {

@@ -87,6 +87,11 @@ void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* wi
     }
     const bool volume_released = ImGui::IsItemDeactivatedAfterEdit();
     check_fit_inside(translate_ui(settings, "Volume"));
+    // Mute beside the volume when it fits: a short window keeps it in view.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float mute_x = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x;
+    const float mute_w = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(translate_ui(settings, "Mute")).x;
+    if (mute_x + mute_w <= ImGui::GetWindowContentRegionMax().x) ImGui::SameLine(mute_x);
     changed |= checkbox(settings, "Mute", settings.mute);
     if (!has_audio_stream(audio)) ImGui::TextWrapped("%s", translate_ui(settings, "No audio device is available."));
 

@@ -1,6 +1,6 @@
 // Every tab in every language at the smallest and the default window size,
-// with the longest status text: no control's text is cut and the launcher
-// needs no scrollbar. The pictures are kept in the build folder.
+// with the longest status text: no control's text is cut, and neither the
+// launcher nor a tab needs a scrollbar. The pictures are kept in the build folder.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -49,11 +49,14 @@ protected:
         SDL_Quit();
     }
 
-    // Draws `app` (twice: the first frame settles the layout), then checks it.
+    // Draws `app` (three times: the first two frames settle the layout, the
+    // tab's measured height and then the scroll range), then checks it.
     void check(AppState& app, const std::string& name) {
         SCOPED_TRACE(name);
-        draw_frame(app, window, renderer);
-        SDL_RenderPresent(renderer);
+        for (int settle = 0; settle < 2; ++settle) {
+            draw_frame(app, window, renderer);
+            SDL_RenderPresent(renderer);
+        }
         std::vector<FitProblem> problems;
         record_fit_problems(&problems);
         draw_frame(app, window, renderer);
@@ -63,14 +66,16 @@ protected:
         ImGuiWindow* launcher = ImGui::FindWindowByName("Pelloran: Tup-Tup Tanglewood");
         ASSERT_NE(launcher, nullptr);
         EXPECT_EQ(launcher->ScrollMax.y, 0.0f) << "the launcher grew a scrollbar";
-        // The Home card always fits its body, the Controls tab from the
-        // default size on (smaller, its body scrolls).
-        if (app.tab == 0 || (app.tab == 1 && GetParam().h >= 640)) {
-            const std::string prefix = std::string(launcher->Name) + "/tab_body_";
-            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-                const std::string name = w->Name;
-                if (w->Active && name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos)
-                    EXPECT_EQ(w->ScrollMax.y, 0.0f) << "the tab scrolls";
+        // No tab's body scrolls, and from the default size on the bindings
+        // table shows all its rows (in the smallest window it scrolls them).
+        const std::string prefix = std::string(launcher->Name) + "/tab_body_";
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            const std::string name = w->Name;
+            if (!w->Active || name.rfind(prefix, 0) != 0) continue;
+            if (name.find('/', prefix.size()) == std::string::npos) {
+                EXPECT_EQ(w->ScrollMax.y, 0.0f) << "the tab scrolls";
+            } else if (GetParam().h >= 640) {
+                EXPECT_EQ(w->ScrollMax.y, 0.0f) << "a list in the tab hides rows: " << name;
             }
         }
         std::vector<uint32_t> pixels(size_t(GetParam().w) * size_t(GetParam().h));
