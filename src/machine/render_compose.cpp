@@ -175,7 +175,8 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int mode = dispcnt & 7;
     int y = int(line);
 
-    uint16_t bg[4][kScreenWidth];
+    uint16_t bg[4][kTextLineRoom];
+    const uint16_t* bg_line[4];
 
     uint8_t layers = uint8_t((dispcnt >> 8) & kModeLayers[mode]);
     const bool indexed = mode < 3;  // tiled layers give palette indices, the bitmap colours
@@ -185,12 +186,13 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int count = 0;
     for (int n = 0; n < 4; ++n) {
         if (!(layers & (1 << n))) continue;
+        bg_line[n] = bg[n];
         if (mode >= 3)
             draw_bitmap_line(core, y, mode, dispcnt, bg[n]);
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            draw_text_line(core, n, y, bg[n]);
+            bg_line[n] = draw_text_line(core, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {
@@ -242,7 +244,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     LayerStack stack;
     for (int k = 0; k < count; ++k) {
         int n = order[k];
-        stack.src[k] = bg[n];
+        stack.src[k] = bg_line[n];
         stack.tag[k] = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
         stack.bit[k] = uint8_t(1 << n);
     }

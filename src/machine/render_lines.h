@@ -3,6 +3,9 @@
 // the per-line buffers the layer drawers fill for the compositor.
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "machine/machine_core.h"
 #include "machine/renderer.h"
@@ -95,6 +98,39 @@ inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
     }
 }
 
+// A whole tile row in screen order into dst[0..7], the flip chosen without a
+// branch (map entries flip at random).
+inline void tile_row16(uint16_t base, uint32_t texels, bool flip, uint16_t* dst) {
+    uint32_t reversed = __builtin_bswap32(texels);
+    reversed = (reversed & 0x0F0F0F0Fu) << 4 | ((reversed >> 4) & 0x0F0F0F0Fu);
+    texels = flip ? reversed : texels;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_cvtsi32_si128(int(texels));
+    __m128i lo = _mm_and_si128(v, _mm_set1_epi8(15));
+    __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(15));
+    __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi8(lo, hi), zero);
+    __m128i clear = _mm_cmpeq_epi16(px, zero);
+    px = _mm_andnot_si128(clear, _mm_or_si128(px, _mm_set1_epi16(int16_t(base))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
+#else
+    index_row16<false>(base, texels, dst);
+#endif
+}
+
+inline void tile_row256(uint16_t base, uint64_t texels, bool flip, uint16_t* dst) {
+    texels = flip ? __builtin_bswap64(texels) : texels;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(texels)), zero);
+    __m128i clear = _mm_cmpeq_epi16(px, zero);
+    px = _mm_andnot_si128(clear, _mm_or_si128(px, _mm_set1_epi16(int16_t(base))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
+#else
+    index_row256<false>(base, texels, dst);
+#endif
+}
+
 // Per pixel: kOpaque | palette index (0x100-0x1FF) where a sprite pixel is
 // chosen (else 0), its priority in bits 16-17 and the semi-transparent flag
 // in bit 18. Only [first, end) is filled; the rest of the line has no sprite pixel.
@@ -107,7 +143,10 @@ struct SpriteLine {
 
 // Background `layer` of line y into out[0..239]: kOpaque | palette index for
 // the tiled layers, kOpaque | colour for the bitmap, or 0.
-void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out);
+// Text layers fill whole tile rows from buf (room for kTextLineRoom) and
+// return where the line starts in it.
+inline constexpr int kTextLineRoom = kScreenWidth + 16;
+const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16_t* buf);
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out);
 void draw_bitmap_line(const MachineCore& core, int y, int mode, uint16_t dispcnt, uint16_t* out);
 
