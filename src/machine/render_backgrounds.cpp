@@ -215,7 +215,9 @@ LayerPixel bitmap_pixel(const MachineCore& core, int x, int y, int mode, uint16_
 
 namespace render {
 
-const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16_t* buf) {
+namespace {
+
+[[gnu::always_inline]] inline const uint16_t* text_line(const MachineCore& core, int layer, int y, uint16_t* buf) {
     TextLayer t = decode_text(core, layer);
     // Mosaic: the whole snapped line, then each block's first column repeated.
     if (t.control.mosaic) y -= y % mosaic_height(core);
@@ -257,6 +259,16 @@ const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16
             for (int x = x0 + 1; x < x0 + block && x < kScreenWidth; ++x) out[x] = out[x0];
     }
     return out;
+}
+
+}  // namespace
+
+const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16_t* buf) {
+    return text_line(core, layer, y, buf);
+}
+
+PN_WIDE_VECTORS const uint16_t* draw_text_line_wide(const MachineCore& core, int layer, int y, uint16_t* buf) {
+    return text_line(core, layer, y, buf);
 }
 
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out) {

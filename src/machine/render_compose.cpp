@@ -67,7 +67,7 @@ const WidePalette& line_palette(const MachineCore& core) {
 }
 
 // Palette colours for the palette indices in [first, end) of a line.
-void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int end) {
+[[gnu::always_inline]] inline void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int end) {
     for (int x = first; x < end; ++x) {
         uint32_t a = line[x];
         line[x] = (a & ~0x7FFFu) | palette.color[a & 0x1FF];
@@ -84,7 +84,7 @@ struct LayerStack {
 };
 
 template <int Count, bool Second>
-void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, uint32_t* front, uint32_t* second) {
+[[gnu::always_inline]] inline void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, uint32_t* front, uint32_t* second) {
     for (int x = 0; x < kScreenWidth; ++x) {
         uint32_t f = backdrop, b = backdrop;
         const uint32_t m = mask[x];
@@ -100,7 +100,7 @@ void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, u
 }
 
 template <bool Second>
-void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t backdrop, uint32_t* front,
+[[gnu::always_inline]] inline void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t backdrop, uint32_t* front,
                   uint32_t* second) {
     switch (count) {
     case 0: stack_layers<0, Second>(l, mask, backdrop, front, second); break;
@@ -113,7 +113,7 @@ void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t 
 
 // The sprite pixel in front of or behind the two background pixels.
 template <bool Second>
-void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
+[[gnu::always_inline]] inline void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
                    const uint8_t* mask) {
     const uint32_t* sprite = sprites.pixel;
     for (int x = sprites.first; x < sprites.end; ++x) {
@@ -137,7 +137,7 @@ void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, c
 // 10 and 20 so that one multiply scales all three; the rules the line can
 // use are computed for every pixel and the pixel's rule selects.
 template <int Effect, bool Alpha>
-void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second, const uint8_t* mask, uint32_t* row) {
+[[gnu::always_inline]] inline void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second, const uint8_t* mask, uint32_t* row) {
     for (int x = 0; x < kScreenWidth; ++x) {
         uint32_t a = front[x], b = second[x];
         uint32_t fx = (mask[x] >> 5) & 1;
@@ -163,9 +163,8 @@ void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second
     }
 }
 
-}  // namespace
-
-void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
+template <bool Wide>
+[[gnu::always_inline]] inline void scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     if (line >= uint32_t(kScreenHeight)) return;
     uint16_t dispcnt = core.io16(kRegDispcnt);
     if (dispcnt & 0x80) {
@@ -192,7 +191,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            bg_line[n] = draw_text_line(core, n, y, bg[n]);
+            bg_line[n] = Wide ? draw_text_line_wide(core, n, y, bg[n]) : draw_text_line(core, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {
@@ -205,7 +204,8 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     }
 
     SpriteLine sprites;
-    bool have_sprites = (dispcnt & 0x1000) && draw_sprite_line(core, y, dispcnt, sprites);
+    bool have_sprites = (dispcnt & 0x1000) && (Wide ? draw_sprite_line_wide(core, y, dispcnt, sprites)
+                                                    : draw_sprite_line(core, y, dispcnt, sprites));
 
     uint8_t mask[kScreenWidth];
     if (dispcnt & 0xE000) {
@@ -281,6 +281,35 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
               : apply_effects<3, false>(blend, front, second, mask, row);
         break;
     }
+}
+
+void scanline_base(const MachineCore& core, uint32_t line, uint32_t* row) { scanline<false>(core, line, row); }
+
+PN_WIDE_VECTORS void scanline_wide(const MachineCore& core, uint32_t line, uint32_t* row) {
+    scanline<true>(core, line, row);
+}
+
+bool cpu_has_wide_vectors() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
+}
+
+bool g_wide_vectors = cpu_has_wide_vectors();
+
+}  // namespace
+
+namespace render {
+
+bool wide_vectors() { return g_wide_vectors; }
+void allow_wide_vectors(bool allowed) { g_wide_vectors = allowed && cpu_has_wide_vectors(); }
+
+}  // namespace render
+
+void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
+    g_wide_vectors ? scanline_wide(core, line, row) : scanline_base(core, line, row);
 }
 
 }  // namespace pn

@@ -143,15 +143,30 @@ struct SpriteLine {
 
 // Background `layer` of line y into out[0..239]: kOpaque | palette index for
 // the tiled layers, kOpaque | colour for the bitmap, or 0.
+// The hot line drawers come in two compiled forms: the _wide one uses AVX2
+// and runs only where the CPU has it (see wide_vectors).
+#if defined(__x86_64__) || defined(__i386__)
+#define PN_WIDE_VECTORS __attribute__((target("avx2,bmi2")))
+#else
+#define PN_WIDE_VECTORS
+#endif
+
+// Whether the renderer runs its AVX2 form; tests switch it off to check
+// that both forms draw the same. Off where the CPU lacks AVX2 or BMI2.
+bool wide_vectors();
+void allow_wide_vectors(bool allowed);
+
 // Text layers fill whole tile rows from buf (room for kTextLineRoom) and
 // return where the line starts in it.
 inline constexpr int kTextLineRoom = kScreenWidth + 16;
 const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16_t* buf);
+PN_WIDE_VECTORS const uint16_t* draw_text_line_wide(const MachineCore& core, int layer, int y, uint16_t* buf);
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out);
 void draw_bitmap_line(const MachineCore& core, int y, int mode, uint16_t dispcnt, uint16_t* out);
 
 // Resolves the sprite pixel of every x of the line; false when no sprite
 // touches it (the buffers are then left untouched).
 bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out);
+PN_WIDE_VECTORS bool draw_sprite_line_wide(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out);
 
 }  // namespace pn::render

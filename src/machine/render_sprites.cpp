@@ -157,7 +157,7 @@ constexpr uint16_t kOff = 0xFFFF;
 // over the priority and flag, and the colour where it is opaque. An
 // OBJ-window sprite only marks where it is opaque.
 // Branch-free over a whole row: the compiler turns it into vector code.
-void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint16_t* texels) {
+[[gnu::always_inline]] inline void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint16_t* texels) {
     if (s.obj_window) {
         for (int x = first; x < end; ++x)
             out.obj_window[x] = uint8_t(out.obj_window[x] | uint8_t(texels[x] != 0 && texels[x] != kOff));
@@ -180,7 +180,7 @@ void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint1
 
 // A sprite without transform or mosaic: one tile row per run of up to
 // eight pixels.
-void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, bool one_dim,
+[[gnu::always_inline]] inline void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, bool one_dim,
                          uint16_t* texels_out) {
     int dy = line - s.y;
     uint32_t ty = uint32_t(s.vflip ? s.h - 1 - dy : dy);
@@ -219,7 +219,7 @@ void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int
 // An affine sprite without mosaic: the texel position moves by (PA, PC)
 // per screen pixel.
 template <bool Color256, bool OneDim>
-void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, uint16_t* texels) {
+[[gnu::always_inline]] inline void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, uint16_t* texels) {
     const uint32_t u = Color256 ? 2 : 1;
     const uint32_t row_tiles = uint32_t(s.w / 8) * u;
     const uint32_t base = kOpaque | 0x100 | (Color256 ? 0 : s.bank);
@@ -297,9 +297,9 @@ LayerPixel sprite_pixel(const MachineCore& core, int index, int x, int line, uin
     return LayerPixel{color, kLayerSprite, s.priority, uint8_t(v != 0), s.semi};
 }
 
-namespace render {
+namespace {
 
-bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
+[[gnu::always_inline]] inline bool sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
     const SpriteCache& cache = sprite_lines(core, dispcnt);
     if (line < 0 || line >= kScreenHeight || cache.line_count[line] == 0) return false;
     bool one_dim = (dispcnt & 0x40) != 0;
@@ -349,6 +349,18 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
     for (int x = lo; x < hi; ++x) semi |= out.pixel[x];
     out.any_semi = uint8_t((semi >> 18) & 1);
     return true;
+}
+
+}  // namespace
+
+namespace render {
+
+bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
+    return sprite_line(core, line, dispcnt, out);
+}
+
+PN_WIDE_VECTORS bool draw_sprite_line_wide(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
+    return sprite_line(core, line, dispcnt, out);
 }
 
 }  // namespace render
