@@ -216,32 +216,62 @@ constexpr uint16_t kOff = 0xFFFF;
     }
 }
 
+inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows [from, to) to the steps i with lo <= a + i * step < hi.
+inline void clip_steps(int64_t a, int64_t step, int64_t lo, int64_t hi, int& from, int& to) {
+    int64_t f, t;
+    if (step == 0) {
+        f = 0;
+        t = (a >= lo && a < hi) ? to : 0;
+    } else if (step > 0) {
+        f = floor_div(lo - a + step - 1, step);
+        t = floor_div(hi - a + step - 1, step);
+    } else {
+        f = floor_div(a - hi, -step) + 1;
+        t = floor_div(a - lo, -step) + 1;
+    }
+    if (f > from) from = int(std::min<int64_t>(f, to));
+    if (t < to) to = int(std::max<int64_t>(t, from));
+}
+
 // An affine sprite without mosaic: the texel position moves by (PA, PC)
-// per screen pixel.
+// per screen pixel; the run inside the sprite is found first.
 template <bool Color256, bool OneDim>
-[[gnu::always_inline]] inline void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, uint16_t* texels) {
+[[gnu::always_inline]] inline void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first,
+                                                      int end, uint16_t* texels) {
     const uint32_t u = Color256 ? 2 : 1;
     const uint32_t row_tiles = uint32_t(s.w / 8) * u;
     const uint32_t base = kOpaque | 0x100 | (Color256 ? 0 : s.bank);
-    const uint32_t w = uint32_t(s.w), h = uint32_t(s.h);
+    const int half_w = s.w / 2, half_h = s.h / 2;
     int cx = first - s.x - s.bw / 2, cy = line - s.y - s.bh / 2;
     int32_t ax = s.pa * cx + s.pb * cy, ay = s.pc * cx + s.pd * cy;
-    for (int x = first; x < end; ++x, ax += s.pa, ay += s.pc) {
-        uint32_t tx = uint32_t((ax >> 8) + s.w / 2), ty = uint32_t((ay >> 8) + s.h / 2);
-        if (tx >= w || ty >= h) {
-            texels[x] = kOff;
-            continue;
-        }
-        uint32_t tile = OneDim ? s.tile + (ty / 8) * row_tiles + (tx / 8) * u
-                               : (s.tile & ~31u) + ((s.tile + (tx / 8) * u) & 31u) + (ty / 8) * 32;
+    // (a >> 8) + w / 2 lies in [0, w) exactly when a lies in [-128 w, 128 w).
+    int from = 0, to = end - first;
+    clip_steps(ax, s.pa, -128 * int64_t(s.w), 128 * int64_t(s.w), from, to);
+    clip_steps(ay, s.pc, -128 * int64_t(s.h), 128 * int64_t(s.h), from, to);
+    std::fill(texels + first, texels + first + from, kOff);
+    std::fill(texels + first + to, texels + end, kOff);
+    ax += s.pa * from;
+    ay += s.pc * from;
+    const uint32_t tile0 = s.tile;
+    const uint8_t* vram = core.vram;
+    const int32_t pa = s.pa, pc = s.pc;
+    uint16_t* out = texels + first;
+    for (int i = from; i < to; ++i, ax += pa, ay += pc) {
+        uint32_t tx = uint32_t((ax >> 8) + half_w), ty = uint32_t((ay >> 8) + half_h);
+        uint32_t tile = OneDim ? tile0 + (ty / 8) * row_tiles + (tx / 8) * u
+                               : (tile0 & ~31u) + ((tile0 + (tx / 8) * u) & 31u) + (ty / 8) * 32;
         uint32_t index;
         if (Color256) {
-            index = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 8 + (tx & 7))];
+            index = vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 8 + (tx & 7))];
         } else {
-            uint32_t pair = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
+            uint32_t pair = vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
             index = (pair >> ((tx & 1) * 4)) & 15;
         }
-        texels[x] = uint16_t((base | index) & -uint32_t(index != 0));
+        out[i] = uint16_t((base | index) & -uint32_t(index != 0));
     }
 }
 
