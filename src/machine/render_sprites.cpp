@@ -178,41 +178,34 @@ constexpr uint16_t kOff = 0xFFFF;
     }
 }
 
-// A sprite without transform or mosaic: one tile row per run of up to
-// eight pixels.
-[[gnu::always_inline]] inline void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, bool one_dim,
-                         uint16_t* texels_out) {
+// A sprite without transform or mosaic: whole tile rows, written at their
+// screen position even where they stick out of [first, end) (texels_out
+// has eight spare entries on each side).
+[[gnu::always_inline]] inline void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first,
+                                                       int end, bool one_dim, uint16_t* texels_out) {
     int dy = line - s.y;
     uint32_t ty = uint32_t(s.vflip ? s.h - 1 - dy : dy);
     uint32_t u = s.color256 ? 2 : 1;
     uint32_t columns = uint32_t(s.w / 8);
-    uint32_t flip = s.hflip ? 7 : 0;
-    uint32_t bank = s.bank;
-    int dx = first - s.x;
-    int x = first;
-    while (x < end) {
-        uint32_t column = uint32_t(dx) / 8;
-        uint32_t tx_column = s.hflip ? columns - 1 - column : column;
-        uint32_t tile = one_dim ? s.tile + (ty / 8) * columns * u + tx_column * u
-                                : (s.tile & ~31u) + ((s.tile + tx_column * u) & 31u) + (ty / 8) * 32;
-        uint32_t start = uint32_t(dx) & 7;
-        int run = std::min(int(8 - start), end - x);
-        // Pixels of the tile row in screen order.
-        uint16_t row[8];
-        uint16_t* dst = run == 8 ? texels_out + x : row;
+    uint32_t tile_row = one_dim ? (ty / 8) * columns * u : (ty / 8) * 32;
+    const uint8_t* vram = core.vram;
+    const uint16_t base = uint16_t(kOpaque | 0x100 | s.bank);
+    const bool hflip = s.hflip;
+    int c_end = (end - s.x + 7) / 8;
+    for (int c = (first - s.x) / 8; c < c_end; ++c) {
+        uint32_t tx_column = hflip ? columns - 1 - uint32_t(c) : uint32_t(c);
+        uint32_t tile = one_dim ? s.tile + tile_row + tx_column * u
+                                : (s.tile & ~31u) + ((s.tile + tx_column * u) & 31u) + tile_row;
+        uint16_t* dst = texels_out + s.x + 8 * c;
         if (s.color256) {
             uint64_t texels;  // 8-aligned rows never straddle the end of VRAM
-            std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
-            flip ? index_row256<true>(kOpaque | 0x100, texels, dst) : index_row256<false>(kOpaque | 0x100, texels, dst);
+            std::memcpy(&texels, vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
+            tile_row256(kOpaque | 0x100, texels, hflip, dst);
         } else {
             uint32_t texels;
-            std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
-            uint16_t base = uint16_t(kOpaque | 0x100 | bank);
-            flip ? index_row16<true>(base, texels, dst) : index_row16<false>(base, texels, dst);
+            std::memcpy(&texels, vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
+            tile_row16(base, texels, hflip, dst);
         }
-        if (run != 8) std::memcpy(texels_out + x, row + start, sizeof(uint16_t) * uint32_t(run));
-        x += run;
-        dx += run;
     }
 }
 
@@ -345,7 +338,8 @@ namespace {
     out.end = hi;
     std::memset(out.pixel + lo, 0, sizeof(uint32_t) * uint32_t(hi - lo));
     std::memset(out.obj_window + lo, 0, uint32_t(hi - lo));
-    uint16_t texels[kScreenWidth];
+    uint16_t texel_room[kScreenWidth + 16];
+    uint16_t* texels = texel_room + 8;
     for (int k = 0; k < cache.line_count[line]; ++k) {
         const Sprite& s = cache.sprite[cache.line_sprites[line][k]];
         if (s.tiles_hidden) continue;
