@@ -231,9 +231,11 @@ namespace {
     const uint8_t* vram = core.vram;
     const uint32_t screen_base = t.control.screen_base, char_base = t.control.char_base;
     const bool wide = t.wide;
+    // Map entries (below 0xF800 + 0x2000) and 16-colour rows (below 0xC000 +
+    // 0x8000) never reach the folded part of VRAM; 256-colour rows can.
     if (t.control.color256) {
         for (int i = 0; i < tiles; ++i) {
-            uint32_t at = fold_vram(screen_base + 2 * text_entry_index(row, (column0 + uint32_t(i)) & column_mask, wide));
+            uint32_t at = screen_base + 2 * text_entry_index(row, (column0 + uint32_t(i)) & column_mask, wide);
             uint16_t entry;
             std::memcpy(&entry, vram + at, 2);
             uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
@@ -243,12 +245,12 @@ namespace {
         }
     } else {
         for (int i = 0; i < tiles; ++i) {
-            uint32_t at = fold_vram(screen_base + 2 * text_entry_index(row, (column0 + uint32_t(i)) & column_mask, wide));
+            uint32_t at = screen_base + 2 * text_entry_index(row, (column0 + uint32_t(i)) & column_mask, wide);
             uint16_t entry;
             std::memcpy(&entry, vram + at, 2);
             uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
             uint32_t texels;
-            std::memcpy(&texels, vram + fold_vram(char_base + ((entry & 0x3FFu) * 8 + py) * 4), 4);
+            std::memcpy(&texels, vram + char_base + ((entry & 0x3FFu) * 8 + py) * 4, 4);
             tile_row16(uint16_t(kOpaque | uint32_t(entry >> 12) * 16), texels, entry & 0x400, buf + 8 * i);
         }
     }

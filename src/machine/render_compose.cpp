@@ -74,6 +74,16 @@ const WidePalette& line_palette(const MachineCore& core) {
     }
 }
 
+// Both layers' palette indices to colours in one pass.
+[[gnu::always_inline]] inline void resolve_color_pairs(const WidePalette& palette, uint32_t* front, uint32_t* second) {
+    const uint16_t* color = palette.color;
+    for (int x = 0; x < kScreenWidth; ++x) {
+        uint32_t a = front[x], b = second[x];
+        front[x] = (a & ~0x7FFFu) | color[a & 0x1FF];
+        second[x] = (b & ~0x7FFFu) | color[b & 0x1FF];
+    }
+}
+
 // The line's backgrounds, back to front, each opaque pixel in front of what
 // is there, over the backdrop; all layers in one pass, branch-free as tiles
 // are as unpredictable as sprites.
@@ -262,8 +272,8 @@ template <bool Wide>
         return;
     }
     if (indexed) {
-        resolve_colors(palette, front, 0, kScreenWidth);
-        if (alpha) resolve_colors(palette, second, 0, kScreenWidth);  // the second layer matters only to blending
+        // The second layer matters only to blending.
+        alpha ? resolve_color_pairs(palette, front, second) : resolve_colors(palette, front, 0, kScreenWidth);
     }
     if (effect == 0 && !alpha) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
