@@ -157,10 +157,12 @@ constexpr uint16_t kOff = 0xFFFF;
 // over the priority and flag, and the colour where it is opaque. An
 // OBJ-window sprite only marks where it is opaque.
 // Branch-free over a whole row: the compiler turns it into vector code.
+// MayBeOff: the row can hold kOff (mosaic sprites); others have none.
+template <bool MayBeOff>
 [[gnu::always_inline]] inline void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint16_t* texels) {
     if (s.obj_window) {
         for (int x = first; x < end; ++x)
-            out.obj_window[x] = uint8_t(out.obj_window[x] | uint8_t(texels[x] != 0 && texels[x] != kOff));
+            out.obj_window[x] = uint8_t(out.obj_window[x] | uint8_t(texels[x] != 0 && (!MayBeOff || texels[x] != kOff)));
         return;
     }
     const int32_t prio = int32_t(s.priority), tag = int32_t(uint32_t(s.priority) << 16 | uint32_t(s.semi) << 18);
@@ -168,7 +170,7 @@ constexpr uint16_t kOff = 0xFFFF;
     for (int x = first; x < end; ++x) {
         int32_t cur = int32_t(p[x]);
         int32_t v = texels[x];
-        int32_t inside = -int32_t(v != kOff);
+        int32_t inside = MayBeOff ? -int32_t(v != kOff) : -1;
         int32_t chosen = -((cur >> 15) & 1);
         int32_t opaque = -int32_t(v != 0) & inside;
         int32_t smaller = -int32_t(prio < ((cur >> 16) & 3));
@@ -231,10 +233,11 @@ inline void clip_steps(int64_t a, int64_t step, int64_t lo, int64_t hi, int& fro
 }
 
 // An affine sprite without mosaic: the texel position moves by (PA, PC)
-// per screen pixel; the run inside the sprite is found first.
+// per screen pixel. Only the run whose texels lie inside the sprite is
+// drawn; [first, end) is narrowed to it.
 template <bool Color256, bool OneDim>
-[[gnu::always_inline]] inline void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first,
-                                                      int end, uint16_t* texels) {
+[[gnu::always_inline]] inline void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int& first,
+                                                      int& end, uint16_t* texels) {
     const uint32_t u = Color256 ? 2 : 1;
     const uint32_t row_tiles = uint32_t(s.w / 8) * u;
     const uint32_t base = kOpaque | 0x100 | (Color256 ? 0 : s.bank);
@@ -245,8 +248,6 @@ template <bool Color256, bool OneDim>
     int from = 0, to = end - first;
     clip_steps(ax, s.pa, -128 * int64_t(s.w), 128 * int64_t(s.w), from, to);
     clip_steps(ay, s.pc, -128 * int64_t(s.h), 128 * int64_t(s.h), from, to);
-    std::fill(texels + first, texels + first + from, kOff);
-    std::fill(texels + first + to, texels + end, kOff);
     ax += s.pa * from;
     ay += s.pc * from;
     const uint32_t tile0 = s.tile;
@@ -266,6 +267,8 @@ template <bool Color256, bool OneDim>
         }
         out[i] = uint16_t((base | index) & -uint32_t(index != 0));
     }
+    end = first + to;
+    first += from;
 }
 
 // The decoded sprites and per-line lists, rebuilt when OAM, the mode, the
@@ -357,7 +360,10 @@ namespace {
                 }
                 texels[x] = v;
             }
-        } else if (s.affine) {
+            merge_row<true>(out, s, first, end, texels);
+            continue;
+        }
+        if (s.affine) {
             if (s.color256)
                 one_dim ? draw_affine_sprite<true, true>(core, s, line, first, end, texels)
                         : draw_affine_sprite<true, false>(core, s, line, first, end, texels);
@@ -367,7 +373,7 @@ namespace {
         } else {
             draw_regular_sprite(core, s, line, first, end, one_dim, texels);
         }
-        merge_row(out, s, first, end, texels);
+        merge_row<false>(out, s, first, end, texels);
     }
     uint32_t semi = 0;
     for (int x = lo; x < hi; ++x) semi |= out.pixel[x];
