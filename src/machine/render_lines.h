@@ -56,49 +56,8 @@ inline uint32_t io32(const MachineCore& core, uint32_t offset) {
 // A 28-bit signed affine reference point (bit 27 is the sign).
 inline int32_t reference_point(uint32_t raw) { return int32_t(raw << 4) >> 4; }
 
-// Palette indices instead of colours: kOpaque | base | index for the
-// non-zero indices, 0 for index 0. A byte of 16-colour texels gives two
-// pixels at once through a table (low nibble first, or swapped for flips).
-struct NibblePairs {
-    uint32_t forward[256];
-    uint32_t flipped[256];
-};
-
-constexpr NibblePairs make_nibble_pairs() {
-    NibblePairs t{};
-    for (uint32_t b = 0; b < 256; ++b) {
-        uint32_t lo = b & 15, hi = b >> 4;
-        uint32_t plo = lo ? (kOpaque | lo) : 0, phi = hi ? (kOpaque | hi) : 0;
-        t.forward[b] = plo | phi << 16;
-        t.flipped[b] = phi | plo << 16;
-    }
-    return t;
-}
-inline constexpr NibblePairs kNibblePairs = make_nibble_pairs();
-
-template <bool Flip>
-inline void index_row16(uint16_t base, uint32_t texels, uint16_t* dst) {
-    // base stays below 0x8000, so the multiply fills each opaque half alone.
-    const uint32_t extra = base & 0x7FFFu;
-    for (int i = 0; i < 4; ++i) {
-        uint32_t byte = (texels >> (8 * (Flip ? 3 - i : i))) & 0xFF;
-        uint32_t pair = Flip ? kNibblePairs.flipped[byte] : kNibblePairs.forward[byte];
-        pair |= ((pair >> 15) & 0x00010001u) * extra;
-        std::memcpy(dst + 2 * i, &pair, 4);
-    }
-}
-
-template <bool Flip>
-inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
-    uint8_t index[8];
-    std::memcpy(index, &texels, 8);
-    for (int i = 0; i < 8; ++i) {
-        uint16_t v = index[Flip ? 7 - i : i];
-        dst[i] = v ? uint16_t(v | base) : uint16_t(0);
-    }
-}
-
-// A whole tile row in screen order into dst[0..7], the flip chosen without a
+// A whole tile row in screen order into dst[0..7] as palette indices:
+// kOpaque | base | index, 0 for index 0. The flip is chosen without a
 // branch (map entries flip at random).
 inline void tile_row16(uint16_t base, uint32_t texels, bool flip, uint16_t* dst) {
     uint32_t reversed = __builtin_bswap32(texels);
@@ -114,20 +73,26 @@ inline void tile_row16(uint16_t base, uint32_t texels, bool flip, uint16_t* dst)
     px = _mm_andnot_si128(clear, _mm_or_si128(px, _mm_set1_epi16(int16_t(base))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
 #else
-    index_row16<false>(base, texels, dst);
+    for (int i = 0; i < 8; ++i) {
+        uint16_t v = uint16_t((texels >> (4 * i)) & 15);
+        dst[i] = v ? uint16_t(v | base) : uint16_t(0);
+    }
 #endif
 }
 
 inline void tile_row256(uint16_t base, uint64_t texels, bool flip, uint16_t* dst) {
     texels = flip ? __builtin_bswap64(texels) : texels;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i zero = _mm_setzero_si128();
     __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(texels)), zero);
     __m128i clear = _mm_cmpeq_epi16(px, zero);
     px = _mm_andnot_si128(clear, _mm_or_si128(px, _mm_set1_epi16(int16_t(base))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
 #else
-    index_row256<false>(base, texels, dst);
+    for (int i = 0; i < 8; ++i) {
+        uint16_t v = uint16_t((texels >> (8 * i)) & 0xFF);
+        dst[i] = v ? uint16_t(v | base) : uint16_t(0);
+    }
 #endif
 }
 
