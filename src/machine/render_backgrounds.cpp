@@ -215,54 +215,62 @@ LayerPixel bitmap_pixel(const MachineCore& core, int x, int y, int mode, uint16_
 
 namespace render {
 
-void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out) {
+namespace {
+
+[[gnu::always_inline]] inline const uint16_t* text_line(const MachineCore& core, int layer, int y, uint16_t* buf) {
     TextLayer t = decode_text(core, layer);
     // Mosaic: the whole snapped line, then each block's first column repeated.
     if (t.control.mosaic) y -= y % mosaic_height(core);
-    // One map entry and one tile row per run of up to eight pixels.
+    // One map entry and one tile row per eight pixels, tile-aligned in buf.
     uint32_t ty = (t.vofs + uint32_t(y)) & t.height_mask;
     uint32_t row = ty / 8;
-    bool color256 = t.control.color256;
-    int x = 0;
-    while (x < kScreenWidth) {
-        uint32_t tx = (t.hofs + uint32_t(x)) & t.width_mask;
-        uint32_t at = fold_vram(t.control.screen_base + 2 * text_entry_index(row, tx / 8, t.wide));
-        uint16_t entry = uint16_t(core.vram[at] | core.vram[at + 1] << 8);
-        uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
-        uint32_t tile_row = text_tile_row(t, entry & 0x3FFu, py);
-        uint32_t flip = (entry & 0x400) ? 7 : 0;
-        int start = int(tx & 7);
-        int run = std::min(8 - start, kScreenWidth - x);
-        uint16_t* dst = out + x;
-        if (color256) {
+    uint32_t tx0 = t.hofs & t.width_mask;
+    uint32_t column0 = tx0 / 8, column_mask = t.width_mask / 8;
+    int start = int(tx0 & 7);
+    int tiles = (start + kScreenWidth + 7) / 8;
+    const uint8_t* vram = core.vram;
+    const uint32_t screen_base = t.control.screen_base, char_base = t.control.char_base;
+    const bool wide = t.wide;
+    // Map entries (below 0xF800 + 0x2000) and 16-colour rows (below 0xC000 +
+    // 0x8000) never reach the folded part of VRAM; 256-colour rows can.
+    if (t.control.color256) {
+        for (int i = 0; i < tiles; ++i) {
+            uint32_t at = screen_base + 2 * text_entry_index(row, (column0 + uint32_t(i)) & column_mask, wide);
+            uint16_t entry;
+            std::memcpy(&entry, vram + at, 2);
+            uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
             uint64_t texels;  // a row never straddles the end of VRAM: rows are 8-aligned
-            std::memcpy(&texels, core.vram + tile_row, 8);
-            if (run == 8) {
-                flip ? index_row256<true>(kOpaque, texels, dst) : index_row256<false>(kOpaque, texels, dst);
-            } else {
-                uint16_t row[8];
-                flip ? index_row256<true>(kOpaque, texels, row) : index_row256<false>(kOpaque, texels, row);
-                std::memcpy(dst, row + start, sizeof(uint16_t) * uint32_t(run));
-            }
-        } else {
-            uint32_t texels;
-            std::memcpy(&texels, core.vram + tile_row, 4);
-            uint16_t base = uint16_t(kOpaque | uint32_t(entry >> 12) * 16);
-            if (run == 8) {
-                flip ? index_row16<true>(base, texels, dst) : index_row16<false>(base, texels, dst);
-            } else {
-                uint16_t row[8];
-                flip ? index_row16<true>(base, texels, row) : index_row16<false>(base, texels, row);
-                std::memcpy(dst, row + start, sizeof(uint16_t) * uint32_t(run));
-            }
+            std::memcpy(&texels, vram + fold_vram(char_base + ((entry & 0x3FFu) * 8 + py) * 8), 8);
+            tile_row256(kOpaque, texels, entry & 0x400, buf + 8 * i);
         }
-        x += run;
+    } else {
+        for (int i = 0; i < tiles; ++i) {
+            uint32_t at = screen_base + 2 * text_entry_index(row, (column0 + uint32_t(i)) & column_mask, wide);
+            uint16_t entry;
+            std::memcpy(&entry, vram + at, 2);
+            uint32_t py = (entry & 0x800) ? 7 - (ty & 7) : ty & 7;
+            uint32_t texels;
+            std::memcpy(&texels, vram + char_base + ((entry & 0x3FFu) * 8 + py) * 4, 4);
+            tile_row16(uint16_t(kOpaque | uint32_t(entry >> 12) * 16), texels, entry & 0x400, buf + 8 * i);
+        }
     }
+    uint16_t* out = buf + start;
     if (t.control.mosaic) {
         int block = mosaic_width(core);
         for (int x0 = 0; x0 < kScreenWidth; x0 += block)
             for (int x = x0 + 1; x < x0 + block && x < kScreenWidth; ++x) out[x] = out[x0];
     }
+    return out;
+}
+
+}  // namespace
+
+const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16_t* buf) {
+    return text_line(core, layer, y, buf);
+}
+
+PN_WIDE_VECTORS const uint16_t* draw_text_line_wide(const MachineCore& core, int layer, int y, uint16_t* buf) {
+    return text_line(core, layer, y, buf);
 }
 
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out) {

@@ -67,10 +67,20 @@ const WidePalette& line_palette(const MachineCore& core) {
 }
 
 // Palette colours for the palette indices in [first, end) of a line.
-void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int end) {
+[[gnu::always_inline]] inline void resolve_colors(const WidePalette& palette, uint32_t* line, int first, int end) {
     for (int x = first; x < end; ++x) {
         uint32_t a = line[x];
         line[x] = (a & ~0x7FFFu) | palette.color[a & 0x1FF];
+    }
+}
+
+// Both layers' palette indices to colours in one pass.
+[[gnu::always_inline]] inline void resolve_color_pairs(const WidePalette& palette, uint32_t* front, uint32_t* second) {
+    const uint16_t* color = palette.color;
+    for (int x = 0; x < kScreenWidth; ++x) {
+        uint32_t a = front[x], b = second[x];
+        front[x] = (a & ~0x7FFFu) | color[a & 0x1FF];
+        second[x] = (b & ~0x7FFFu) | color[b & 0x1FF];
     }
 }
 
@@ -84,7 +94,7 @@ struct LayerStack {
 };
 
 template <int Count, bool Second>
-void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, uint32_t* front, uint32_t* second) {
+[[gnu::always_inline]] inline void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, uint32_t* front, uint32_t* second) {
     for (int x = 0; x < kScreenWidth; ++x) {
         uint32_t f = backdrop, b = backdrop;
         const uint32_t m = mask[x];
@@ -100,7 +110,7 @@ void stack_layers(const LayerStack& l, const uint8_t* mask, uint32_t backdrop, u
 }
 
 template <bool Second>
-void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t backdrop, uint32_t* front,
+[[gnu::always_inline]] inline void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t backdrop, uint32_t* front,
                   uint32_t* second) {
     switch (count) {
     case 0: stack_layers<0, Second>(l, mask, backdrop, front, second); break;
@@ -113,7 +123,7 @@ void stack_layers(const LayerStack& l, int count, const uint8_t* mask, uint32_t 
 
 // The sprite pixel in front of or behind the two background pixels.
 template <bool Second>
-void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
+[[gnu::always_inline]] inline void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, const SpriteLine& sprites,
                    const uint8_t* mask) {
     const uint32_t* sprite = sprites.pixel;
     for (int x = sprites.first; x < sprites.end; ++x) {
@@ -137,7 +147,7 @@ void place_sprites(uint32_t sprite_targets, uint32_t* front, uint32_t* second, c
 // 10 and 20 so that one multiply scales all three; the rules the line can
 // use are computed for every pixel and the pixel's rule selects.
 template <int Effect, bool Alpha>
-void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second, const uint8_t* mask, uint32_t* row) {
+[[gnu::always_inline]] inline void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second, const uint8_t* mask, uint32_t* row) {
     for (int x = 0; x < kScreenWidth; ++x) {
         uint32_t a = front[x], b = second[x];
         uint32_t fx = (mask[x] >> 5) & 1;
@@ -163,9 +173,8 @@ void apply_effects(const Blend& k, const uint32_t* front, const uint32_t* second
     }
 }
 
-}  // namespace
-
-void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
+template <bool Wide>
+[[gnu::always_inline]] inline void scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     if (line >= uint32_t(kScreenHeight)) return;
     uint16_t dispcnt = core.io16(kRegDispcnt);
     if (dispcnt & 0x80) {
@@ -175,7 +184,8 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int mode = dispcnt & 7;
     int y = int(line);
 
-    uint16_t bg[4][kScreenWidth];
+    uint16_t bg[4][kTextLineRoom];
+    const uint16_t* bg_line[4];
 
     uint8_t layers = uint8_t((dispcnt >> 8) & kModeLayers[mode]);
     const bool indexed = mode < 3;  // tiled layers give palette indices, the bitmap colours
@@ -185,12 +195,13 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     int count = 0;
     for (int n = 0; n < 4; ++n) {
         if (!(layers & (1 << n))) continue;
+        bg_line[n] = bg[n];
         if (mode >= 3)
             draw_bitmap_line(core, y, mode, dispcnt, bg[n]);
         else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2))
             draw_affine_line(core, n, y, bg[n]);
         else
-            draw_text_line(core, n, y, bg[n]);
+            bg_line[n] = Wide ? draw_text_line_wide(core, n, y, bg[n]) : draw_text_line(core, n, y, bg[n]);
         uint8_t priority = uint8_t(core.io16(kRegBg0Cnt + 2 * uint32_t(n)) & 3);
         int k = count++;
         while (k > 0 && order_priority[k - 1] > priority) {
@@ -203,7 +214,8 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     }
 
     SpriteLine sprites;
-    bool have_sprites = (dispcnt & 0x1000) && draw_sprite_line(core, y, dispcnt, sprites);
+    bool have_sprites = (dispcnt & 0x1000) && (Wide ? draw_sprite_line_wide(core, y, dispcnt, sprites)
+                                                    : draw_sprite_line(core, y, dispcnt, sprites));
 
     uint8_t mask[kScreenWidth];
     if (dispcnt & 0xE000) {
@@ -242,7 +254,7 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
     LayerStack stack;
     for (int k = 0; k < count; ++k) {
         int n = order[k];
-        stack.src[k] = bg[n];
+        stack.src[k] = bg_line[n];
         stack.tag[k] = pack(0, 2u * order_priority[k] + 1) | targets(uint32_t(n));
         stack.bit[k] = uint8_t(1 << n);
     }
@@ -260,8 +272,8 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
         return;
     }
     if (indexed) {
-        resolve_colors(palette, front, 0, kScreenWidth);
-        if (alpha) resolve_colors(palette, second, 0, kScreenWidth);  // the second layer matters only to blending
+        // The second layer matters only to blending.
+        alpha ? resolve_color_pairs(palette, front, second) : resolve_colors(palette, front, 0, kScreenWidth);
     }
     if (effect == 0 && !alpha) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = widen_color(uint16_t(front[x]));
@@ -279,6 +291,35 @@ void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
               : apply_effects<3, false>(blend, front, second, mask, row);
         break;
     }
+}
+
+void scanline_base(const MachineCore& core, uint32_t line, uint32_t* row) { scanline<false>(core, line, row); }
+
+PN_WIDE_VECTORS void scanline_wide(const MachineCore& core, uint32_t line, uint32_t* row) {
+    scanline<true>(core, line, row);
+}
+
+bool cpu_has_wide_vectors() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
+}
+
+bool g_wide_vectors = cpu_has_wide_vectors();
+
+}  // namespace
+
+namespace render {
+
+bool wide_vectors() { return g_wide_vectors; }
+void allow_wide_vectors(bool allowed) { g_wide_vectors = allowed && cpu_has_wide_vectors(); }
+
+}  // namespace render
+
+void render_scanline(const MachineCore& core, uint32_t line, uint32_t* row) {
+    g_wide_vectors ? scanline_wide(core, line, row) : scanline_base(core, line, row);
 }
 
 }  // namespace pn

@@ -3,6 +3,9 @@
 // the per-line buffers the layer drawers fill for the compositor.
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "machine/machine_core.h"
 #include "machine/renderer.h"
@@ -53,46 +56,44 @@ inline uint32_t io32(const MachineCore& core, uint32_t offset) {
 // A 28-bit signed affine reference point (bit 27 is the sign).
 inline int32_t reference_point(uint32_t raw) { return int32_t(raw << 4) >> 4; }
 
-// Palette indices instead of colours: kOpaque | base | index for the
-// non-zero indices, 0 for index 0. A byte of 16-colour texels gives two
-// pixels at once through a table (low nibble first, or swapped for flips).
-struct NibblePairs {
-    uint32_t forward[256];
-    uint32_t flipped[256];
-};
-
-constexpr NibblePairs make_nibble_pairs() {
-    NibblePairs t{};
-    for (uint32_t b = 0; b < 256; ++b) {
-        uint32_t lo = b & 15, hi = b >> 4;
-        uint32_t plo = lo ? (kOpaque | lo) : 0, phi = hi ? (kOpaque | hi) : 0;
-        t.forward[b] = plo | phi << 16;
-        t.flipped[b] = phi | plo << 16;
-    }
-    return t;
-}
-inline constexpr NibblePairs kNibblePairs = make_nibble_pairs();
-
-template <bool Flip>
-inline void index_row16(uint16_t base, uint32_t texels, uint16_t* dst) {
-    // base stays below 0x8000, so the multiply fills each opaque half alone.
-    const uint32_t extra = base & 0x7FFFu;
-    for (int i = 0; i < 4; ++i) {
-        uint32_t byte = (texels >> (8 * (Flip ? 3 - i : i))) & 0xFF;
-        uint32_t pair = Flip ? kNibblePairs.flipped[byte] : kNibblePairs.forward[byte];
-        pair |= ((pair >> 15) & 0x00010001u) * extra;
-        std::memcpy(dst + 2 * i, &pair, 4);
-    }
-}
-
-template <bool Flip>
-inline void index_row256(uint16_t base, uint64_t texels, uint16_t* dst) {
-    uint8_t index[8];
-    std::memcpy(index, &texels, 8);
+// A whole tile row in screen order into dst[0..7] as palette indices:
+// kOpaque | base | index, 0 for index 0. The flip is chosen without a
+// branch (map entries flip at random).
+inline void tile_row16(uint16_t base, uint32_t texels, bool flip, uint16_t* dst) {
+    uint32_t reversed = __builtin_bswap32(texels);
+    reversed = (reversed & 0x0F0F0F0Fu) << 4 | ((reversed >> 4) & 0x0F0F0F0Fu);
+    texels = flip ? reversed : texels;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_cvtsi32_si128(int(texels));
+    __m128i lo = _mm_and_si128(v, _mm_set1_epi8(15));
+    __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(15));
+    __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi8(lo, hi), zero);
+    __m128i clear = _mm_cmpeq_epi16(px, zero);
+    px = _mm_andnot_si128(clear, _mm_or_si128(px, _mm_set1_epi16(int16_t(base))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
+#else
     for (int i = 0; i < 8; ++i) {
-        uint16_t v = index[Flip ? 7 - i : i];
+        uint16_t v = uint16_t((texels >> (4 * i)) & 15);
         dst[i] = v ? uint16_t(v | base) : uint16_t(0);
     }
+#endif
+}
+
+inline void tile_row256(uint16_t base, uint64_t texels, bool flip, uint16_t* dst) {
+    texels = flip ? __builtin_bswap64(texels) : texels;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(texels)), zero);
+    __m128i clear = _mm_cmpeq_epi16(px, zero);
+    px = _mm_andnot_si128(clear, _mm_or_si128(px, _mm_set1_epi16(int16_t(base))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
+#else
+    for (int i = 0; i < 8; ++i) {
+        uint16_t v = uint16_t((texels >> (8 * i)) & 0xFF);
+        dst[i] = v ? uint16_t(v | base) : uint16_t(0);
+    }
+#endif
 }
 
 // Per pixel: kOpaque | palette index (0x100-0x1FF) where a sprite pixel is
@@ -107,12 +108,30 @@ struct SpriteLine {
 
 // Background `layer` of line y into out[0..239]: kOpaque | palette index for
 // the tiled layers, kOpaque | colour for the bitmap, or 0.
-void draw_text_line(const MachineCore& core, int layer, int y, uint16_t* out);
+// The hot line drawers come in two compiled forms: the _wide one uses AVX2
+// and runs only where the CPU has it (see wide_vectors).
+#if defined(__x86_64__) || defined(__i386__)
+#define PN_WIDE_VECTORS __attribute__((target("avx2,bmi2")))
+#else
+#define PN_WIDE_VECTORS
+#endif
+
+// Whether the renderer runs its AVX2 form; tests switch it off to check
+// that both forms draw the same. Off where the CPU lacks AVX2 or BMI2.
+bool wide_vectors();
+void allow_wide_vectors(bool allowed);
+
+// Text layers fill whole tile rows from buf (room for kTextLineRoom) and
+// return where the line starts in it.
+inline constexpr int kTextLineRoom = kScreenWidth + 16;
+const uint16_t* draw_text_line(const MachineCore& core, int layer, int y, uint16_t* buf);
+PN_WIDE_VECTORS const uint16_t* draw_text_line_wide(const MachineCore& core, int layer, int y, uint16_t* buf);
 void draw_affine_line(const MachineCore& core, int layer, int y, uint16_t* out);
 void draw_bitmap_line(const MachineCore& core, int y, int mode, uint16_t dispcnt, uint16_t* out);
 
 // Resolves the sprite pixel of every x of the line; false when no sprite
 // touches it (the buffers are then left untouched).
 bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out);
+PN_WIDE_VECTORS bool draw_sprite_line_wide(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out);
 
 }  // namespace pn::render

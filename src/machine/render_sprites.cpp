@@ -157,10 +157,12 @@ constexpr uint16_t kOff = 0xFFFF;
 // over the priority and flag, and the colour where it is opaque. An
 // OBJ-window sprite only marks where it is opaque.
 // Branch-free over a whole row: the compiler turns it into vector code.
-void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint16_t* texels) {
+// MayBeOff: the row can hold kOff (mosaic sprites); others have none.
+template <bool MayBeOff>
+[[gnu::always_inline]] inline void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint16_t* texels) {
     if (s.obj_window) {
         for (int x = first; x < end; ++x)
-            out.obj_window[x] = uint8_t(out.obj_window[x] | uint8_t(texels[x] != 0 && texels[x] != kOff));
+            out.obj_window[x] = uint8_t(out.obj_window[x] | uint8_t(texels[x] != 0 && (!MayBeOff || texels[x] != kOff)));
         return;
     }
     const int32_t prio = int32_t(s.priority), tag = int32_t(uint32_t(s.priority) << 16 | uint32_t(s.semi) << 18);
@@ -168,7 +170,7 @@ void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint1
     for (int x = first; x < end; ++x) {
         int32_t cur = int32_t(p[x]);
         int32_t v = texels[x];
-        int32_t inside = -int32_t(v != kOff);
+        int32_t inside = MayBeOff ? -int32_t(v != kOff) : -1;
         int32_t chosen = -((cur >> 15) & 1);
         int32_t opaque = -int32_t(v != 0) & inside;
         int32_t smaller = -int32_t(prio < ((cur >> 16) & 3));
@@ -178,71 +180,95 @@ void merge_row(SpriteLine& out, const Sprite& s, int first, int end, const uint1
     }
 }
 
-// A sprite without transform or mosaic: one tile row per run of up to
-// eight pixels.
-void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, bool one_dim,
-                         uint16_t* texels_out) {
+// A sprite without transform or mosaic: whole tile rows, written at their
+// screen position even where they stick out of [first, end) (texels_out
+// has eight spare entries on each side).
+[[gnu::always_inline]] inline void draw_regular_sprite(const MachineCore& core, const Sprite& s, int line, int first,
+                                                       int end, bool one_dim, uint16_t* texels_out) {
     int dy = line - s.y;
     uint32_t ty = uint32_t(s.vflip ? s.h - 1 - dy : dy);
     uint32_t u = s.color256 ? 2 : 1;
     uint32_t columns = uint32_t(s.w / 8);
-    uint32_t flip = s.hflip ? 7 : 0;
-    uint32_t bank = s.bank;
-    int dx = first - s.x;
-    int x = first;
-    while (x < end) {
-        uint32_t column = uint32_t(dx) / 8;
-        uint32_t tx_column = s.hflip ? columns - 1 - column : column;
-        uint32_t tile = one_dim ? s.tile + (ty / 8) * columns * u + tx_column * u
-                                : (s.tile & ~31u) + ((s.tile + tx_column * u) & 31u) + (ty / 8) * 32;
-        uint32_t start = uint32_t(dx) & 7;
-        int run = std::min(int(8 - start), end - x);
-        // Pixels of the tile row in screen order.
-        uint16_t row[8];
-        uint16_t* dst = run == 8 ? texels_out + x : row;
+    uint32_t tile_row = one_dim ? (ty / 8) * columns * u : (ty / 8) * 32;
+    const uint8_t* vram = core.vram;
+    const uint16_t base = uint16_t(kOpaque | 0x100 | s.bank);
+    const bool hflip = s.hflip;
+    int c_end = (end - s.x + 7) / 8;
+    for (int c = (first - s.x) / 8; c < c_end; ++c) {
+        uint32_t tx_column = hflip ? columns - 1 - uint32_t(c) : uint32_t(c);
+        uint32_t tile = one_dim ? s.tile + tile_row + tx_column * u
+                                : (s.tile & ~31u) + ((s.tile + tx_column * u) & 31u) + tile_row;
+        uint16_t* dst = texels_out + s.x + 8 * c;
         if (s.color256) {
             uint64_t texels;  // 8-aligned rows never straddle the end of VRAM
-            std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
-            flip ? index_row256<true>(kOpaque | 0x100, texels, dst) : index_row256<false>(kOpaque | 0x100, texels, dst);
+            std::memcpy(&texels, vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 8), 8);
+            tile_row256(kOpaque | 0x100, texels, hflip, dst);
         } else {
             uint32_t texels;
-            std::memcpy(&texels, core.vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
-            uint16_t base = uint16_t(kOpaque | 0x100 | bank);
-            flip ? index_row16<true>(base, texels, dst) : index_row16<false>(base, texels, dst);
+            std::memcpy(&texels, vram + fold_vram(0x10000 + tile * 32 + (ty & 7) * 4), 4);
+            tile_row16(base, texels, hflip, dst);
         }
-        if (run != 8) std::memcpy(texels_out + x, row + start, sizeof(uint16_t) * uint32_t(run));
-        x += run;
-        dx += run;
     }
 }
 
+inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows [from, to) to the steps i with lo <= a + i * step < hi.
+inline void clip_steps(int64_t a, int64_t step, int64_t lo, int64_t hi, int& from, int& to) {
+    int64_t f, t;
+    if (step == 0) {
+        f = 0;
+        t = (a >= lo && a < hi) ? to : 0;
+    } else if (step > 0) {
+        f = floor_div(lo - a + step - 1, step);
+        t = floor_div(hi - a + step - 1, step);
+    } else {
+        f = floor_div(a - hi, -step) + 1;
+        t = floor_div(a - lo, -step) + 1;
+    }
+    if (f > from) from = int(std::min<int64_t>(f, to));
+    if (t < to) to = int(std::max<int64_t>(t, from));
+}
+
 // An affine sprite without mosaic: the texel position moves by (PA, PC)
-// per screen pixel.
+// per screen pixel. Only the run whose texels lie inside the sprite is
+// drawn; [first, end) is narrowed to it.
 template <bool Color256, bool OneDim>
-void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int first, int end, uint16_t* texels) {
+[[gnu::always_inline]] inline void draw_affine_sprite(const MachineCore& core, const Sprite& s, int line, int& first,
+                                                      int& end, uint16_t* texels) {
     const uint32_t u = Color256 ? 2 : 1;
     const uint32_t row_tiles = uint32_t(s.w / 8) * u;
     const uint32_t base = kOpaque | 0x100 | (Color256 ? 0 : s.bank);
-    const uint32_t w = uint32_t(s.w), h = uint32_t(s.h);
+    const int half_w = s.w / 2, half_h = s.h / 2;
     int cx = first - s.x - s.bw / 2, cy = line - s.y - s.bh / 2;
     int32_t ax = s.pa * cx + s.pb * cy, ay = s.pc * cx + s.pd * cy;
-    for (int x = first; x < end; ++x, ax += s.pa, ay += s.pc) {
-        uint32_t tx = uint32_t((ax >> 8) + s.w / 2), ty = uint32_t((ay >> 8) + s.h / 2);
-        if (tx >= w || ty >= h) {
-            texels[x] = kOff;
-            continue;
-        }
-        uint32_t tile = OneDim ? s.tile + (ty / 8) * row_tiles + (tx / 8) * u
-                               : (s.tile & ~31u) + ((s.tile + (tx / 8) * u) & 31u) + (ty / 8) * 32;
+    // (a >> 8) + w / 2 lies in [0, w) exactly when a lies in [-128 w, 128 w).
+    int from = 0, to = end - first;
+    clip_steps(ax, s.pa, -128 * int64_t(s.w), 128 * int64_t(s.w), from, to);
+    clip_steps(ay, s.pc, -128 * int64_t(s.h), 128 * int64_t(s.h), from, to);
+    ax += s.pa * from;
+    ay += s.pc * from;
+    const uint32_t tile0 = s.tile;
+    const uint8_t* vram = core.vram;
+    const int32_t pa = s.pa, pc = s.pc;
+    uint16_t* out = texels + first;
+    for (int i = from; i < to; ++i, ax += pa, ay += pc) {
+        uint32_t tx = uint32_t((ax >> 8) + half_w), ty = uint32_t((ay >> 8) + half_h);
+        uint32_t tile = OneDim ? tile0 + (ty / 8) * row_tiles + (tx / 8) * u
+                               : (tile0 & ~31u) + ((tile0 + (tx / 8) * u) & 31u) + (ty / 8) * 32;
         uint32_t index;
         if (Color256) {
-            index = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 8 + (tx & 7))];
+            index = vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 8 + (tx & 7))];
         } else {
-            uint32_t pair = core.vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
+            uint32_t pair = vram[fold_vram(0x10000 + tile * 32 + (ty & 7) * 4 + (tx & 7) / 2)];
             index = (pair >> ((tx & 1) * 4)) & 15;
         }
-        texels[x] = uint16_t((base | index) & -uint32_t(index != 0));
+        out[i] = uint16_t((base | index) & -uint32_t(index != 0));
     }
+    end = first + to;
+    first += from;
 }
 
 // The decoded sprites and per-line lists, rebuilt when OAM, the mode, the
@@ -297,9 +323,9 @@ LayerPixel sprite_pixel(const MachineCore& core, int index, int x, int line, uin
     return LayerPixel{color, kLayerSprite, s.priority, uint8_t(v != 0), s.semi};
 }
 
-namespace render {
+namespace {
 
-bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
+[[gnu::always_inline]] inline bool sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
     const SpriteCache& cache = sprite_lines(core, dispcnt);
     if (line < 0 || line >= kScreenHeight || cache.line_count[line] == 0) return false;
     bool one_dim = (dispcnt & 0x40) != 0;
@@ -315,7 +341,8 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
     out.end = hi;
     std::memset(out.pixel + lo, 0, sizeof(uint32_t) * uint32_t(hi - lo));
     std::memset(out.obj_window + lo, 0, uint32_t(hi - lo));
-    uint16_t texels[kScreenWidth];
+    uint16_t texel_room[kScreenWidth + 16];
+    uint16_t* texels = texel_room + 8;
     for (int k = 0; k < cache.line_count[line]; ++k) {
         const Sprite& s = cache.sprite[cache.line_sprites[line][k]];
         if (s.tiles_hidden) continue;
@@ -333,7 +360,10 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
                 }
                 texels[x] = v;
             }
-        } else if (s.affine) {
+            merge_row<true>(out, s, first, end, texels);
+            continue;
+        }
+        if (s.affine) {
             if (s.color256)
                 one_dim ? draw_affine_sprite<true, true>(core, s, line, first, end, texels)
                         : draw_affine_sprite<true, false>(core, s, line, first, end, texels);
@@ -343,12 +373,24 @@ bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, Sprit
         } else {
             draw_regular_sprite(core, s, line, first, end, one_dim, texels);
         }
-        merge_row(out, s, first, end, texels);
+        merge_row<false>(out, s, first, end, texels);
     }
     uint32_t semi = 0;
     for (int x = lo; x < hi; ++x) semi |= out.pixel[x];
     out.any_semi = uint8_t((semi >> 18) & 1);
     return true;
+}
+
+}  // namespace
+
+namespace render {
+
+bool draw_sprite_line(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
+    return sprite_line(core, line, dispcnt, out);
+}
+
+PN_WIDE_VECTORS bool draw_sprite_line_wide(const MachineCore& core, int line, uint16_t dispcnt, SpriteLine& out) {
+    return sprite_line(core, line, dispcnt, out);
 }
 
 }  // namespace render

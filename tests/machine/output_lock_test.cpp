@@ -9,6 +9,7 @@
 
 #include "machine/frame.h"
 #include "machine/machine_core.h"
+#include "machine/render_lines.h"
 #include "machine/renderer.h"
 #include "support/video_scenes.h"
 
@@ -53,6 +54,20 @@ void expect_hash(const char* what, uint64_t got, uint64_t want) {
     EXPECT_EQ(got, want) << what << ": got 0x" << std::hex << got;
 }
 
+// Runs body with the baseline renderer, then with its AVX2 form where the
+// CPU has one: both have to draw the same.
+template <typename Body>
+void in_each_renderer_form(Body body) {
+    const bool was_wide = render::wide_vectors();
+    for (bool wide : {false, true}) {
+        render::allow_wide_vectors(wide);
+        if (render::wide_vectors() != wide) continue;
+        SCOPED_TRACE(wide ? "AVX2 renderer" : "baseline renderer");
+        body();
+    }
+    render::allow_wide_vectors(was_wide);
+}
+
 TEST(OutputLock, BenchmarkPicturesDrawTheSameFrames) {
     struct Case {
         const char* name;
@@ -65,29 +80,33 @@ TEST(OutputLock, BenchmarkPicturesDrawTheSameFrames) {
         {"crowded lines", test::crowded_lines_frame, 0x456c300382b1c77aull},
         {"light", test::light_frame, 0xe2d79ddacb0dee1dull},
     };
-    for (const Case& c : cases) {
-        auto core = c.make();
-        expect_hash(c.name, draw_frame(*core, 0), c.want);
-    }
+    in_each_renderer_form([&] {
+        for (const Case& c : cases) {
+            auto core = c.make();
+            expect_hash(c.name, draw_frame(*core, 0), c.want);
+        }
+    });
 }
 
 TEST(OutputLock, RandomPicturesDrawTheSameFrames) {
-    constexpr uint32_t kScenes = 48;
-    auto core = test::make_core();
-    Hash all;
-    uint32_t first = 0;
-    if (const char* s = std::getenv("PN_LOCK_SEED")) first = uint32_t(std::strtoul(s, nullptr, 10));
-    for (uint32_t seed = first; seed < first + kScenes; ++seed) {
-        std::memset(static_cast<void*>(core.get()), 0, sizeof *core);
-        test::random_picture(*core, seed);
-        uint64_t still = draw_frame(*core, 0);
-        uint64_t moving = draw_frame(*core, seed | 1);
-        all.word(still);
-        all.word(moving);
-        if (std::getenv("PN_LOCK_SEED"))
-            std::printf("seed %u: 0x%016llx 0x%016llx\n", seed, (unsigned long long)still, (unsigned long long)moving);
-    }
-    if (first == 0) expect_hash("48 random pictures", all.h, 0xd6cdc575adf8b149ull);
+    in_each_renderer_form([] {
+        constexpr uint32_t kScenes = 48;
+        auto core = test::make_core();
+        Hash all;
+        uint32_t first = 0;
+        if (const char* s = std::getenv("PN_LOCK_SEED")) first = uint32_t(std::strtoul(s, nullptr, 10));
+        for (uint32_t seed = first; seed < first + kScenes; ++seed) {
+            std::memset(static_cast<void*>(core.get()), 0, sizeof *core);
+            test::random_picture(*core, seed);
+            uint64_t still = draw_frame(*core, 0);
+            uint64_t moving = draw_frame(*core, seed | 1);
+            all.word(still);
+            all.word(moving);
+            if (std::getenv("PN_LOCK_SEED"))
+                std::printf("seed %u: 0x%016llx 0x%016llx\n", seed, (unsigned long long)still, (unsigned long long)moving);
+        }
+        if (first == 0) expect_hash("48 random pictures", all.h, 0xd6cdc575adf8b149ull);
+    });
 }
 
 // Random tone, noise, timer and control writes at random cycles; every
@@ -162,27 +181,29 @@ TEST(OutputLock, RandomSoundAndTimerWritesGiveTheSameSamples) {
 }
 
 TEST(OutputLock, BusyMachineRunsTheSameFrames) {
-    constexpr int kFrames = 300;
-    auto m = test::busy_machine();
-    MachineCore& core = *m->core;
-    Hash pixels, sound;
-    for (int f = 0; f < kFrames; ++f) {
-        ASSERT_TRUE(run_frame(core, f % 40 < 3 ? 1u << (f % 8) : 0)) << "frame " << f << " fault " << core.fault.kind;
-        pixels.bytes(core.framebuffer, sizeof core.framebuffer);
-        sound.word(core.pair_count);
-        sound.bytes(core.audio_buffer, sizeof(AudioPair) * core.pair_count);
-    }
-    Hash memory;
-    memory.bytes(core.ewram, sizeof core.ewram);
-    memory.bytes(core.iwram, sizeof core.iwram);
-    memory.bytes(core.io, sizeof core.io);
-    memory.bytes(core.palette, sizeof core.palette);
-    memory.bytes(core.vram, sizeof core.vram);
-    memory.bytes(core.oam, sizeof core.oam);
-    memory.word(core.video.total_cycles);
-    expect_hash("pixels", pixels.h, 0x3e4aa8eb22236eddull);
-    expect_hash("sample pairs", sound.h, 0x4733eab5312a927cull);
-    expect_hash("guest memory", memory.h, 0xcb3cc120d99b58f2ull);
+    in_each_renderer_form([] {
+        constexpr int kFrames = 300;
+        auto m = test::busy_machine();
+        MachineCore& core = *m->core;
+        Hash pixels, sound;
+        for (int f = 0; f < kFrames; ++f) {
+            ASSERT_TRUE(run_frame(core, f % 40 < 3 ? 1u << (f % 8) : 0)) << "frame " << f << " fault " << core.fault.kind;
+            pixels.bytes(core.framebuffer, sizeof core.framebuffer);
+            sound.word(core.pair_count);
+            sound.bytes(core.audio_buffer, sizeof(AudioPair) * core.pair_count);
+        }
+        Hash memory;
+        memory.bytes(core.ewram, sizeof core.ewram);
+        memory.bytes(core.iwram, sizeof core.iwram);
+        memory.bytes(core.io, sizeof core.io);
+        memory.bytes(core.palette, sizeof core.palette);
+        memory.bytes(core.vram, sizeof core.vram);
+        memory.bytes(core.oam, sizeof core.oam);
+        memory.word(core.video.total_cycles);
+        expect_hash("pixels", pixels.h, 0x3e4aa8eb22236eddull);
+        expect_hash("sample pairs", sound.h, 0x4733eab5312a927cull);
+        expect_hash("guest memory", memory.h, 0xcb3cc120d99b58f2ull);
+    });
 }
 
 }  // namespace
