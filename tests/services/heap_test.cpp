@@ -285,7 +285,9 @@ TEST_F(HeapTest, RandomAllocAndFreeAgreeWithAModelOfTheLiveBlocks) {
                 ASSERT_GE(h, kHeapStart);
                 ASSERT_LE(got + rounded, kHeapStart + kHeapSize);
                 auto next = live.lower_bound(h);
-                if (next != live.end()) ASSERT_LE(got + rounded, next->first) << "op " << op;
+                if (next != live.end()) {
+                    ASSERT_LE(got + rounded, next->first) << "op " << op;
+                }
                 if (next != live.begin()) {
                     auto prev = std::prev(next);
                     ASSERT_LE(prev->first + 12 + prev->second.rounded, h) << "op " << op;
@@ -312,7 +314,9 @@ TEST_F(HeapTest, RandomAllocAndFreeAgreeWithAModelOfTheLiveBlocks) {
                 const Descriptor f = at(d);
                 free_bytes += f.size;
                 auto next = live.lower_bound(f.address);
-                if (next != live.end() && f.size) ASSERT_LE(f.address + f.size, next->first) << "op " << op;
+                if (next != live.end() && f.size) {
+                    ASSERT_LE(f.address + f.size, next->first) << "op " << op;
+                }
             }
             uint32_t used_bytes = 0;
             for (const auto& [h, b] : live) used_bytes += b.rounded + 12;
