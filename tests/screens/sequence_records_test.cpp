@@ -201,11 +201,11 @@ TEST_F(SequenceRecords, CheckComparesWithTheModelAndRates) {
         {"steps past the model's length", kSong, 0, {5, 6, 7, 8, 40}, 0, 9},
         {"step 52 present", kSong, 1, {5, 52, 7, 8}, 1, 9},
         {"step 52 past the length", kSong, 1, {5, 6, 7, 8, 52}, 0, 9},
-        {"four special steps", kRatedSong, 2, {10, 11, 12, 13, 13, 13}, 0, 1},
-        {"five special steps", kRatedSong, 2, {10, 11, 12, 13, 14}, 0, 2},
-        {"eight special steps", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 3, 3, 3, 3}, 0, 3},
+        {"four rated steps", kRatedSong, 2, {10, 11, 12, 13, 13, 13}, 0, 1},
+        {"five rated steps", kRatedSong, 2, {10, 11, 12, 13, 14}, 0, 2},
+        {"eight rated steps", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 3, 3, 3, 3}, 0, 3},
         {"all ten", kRatedSong, 2, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 3, 3}, 1, 0},
-        {"special step past the length", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 18, 3, 3, 3, 19}, 0, 3},
+        {"rated step past the length", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 18, 3, 3, 3, 19}, 0, 3},
         {"other modes do nothing", kSong, 3, {52, 52}, 0, 9},
     };
     for (const Check& c : cases) {
