@@ -13,12 +13,12 @@ constexpr VoiceSpec kSquareVoice{.type = 2, .data = 2, .sustain = 15};
 class SequencerTest : public SoundDriverTest {
 protected:
     uint8_t tone2_status() { return core->read8(tone_channel(2)); }
-    // A song whose one track holds a note of `voice` (by default a square
-    // note on tone channel 2), played one frame.
-    void play_held_note(const VoiceSpec& voice = kSquareVoice) {
+    // A song whose one track holds a note of `voice` at `key` (by default a
+    // square note on tone channel 2), played one frame.
+    void play_held_note(const VoiceSpec& voice = kSquareVoice, uint8_t key = 60) {
         put_voice(0, voice);
         TrackWriter t(kTrackData);
-        t.voice(0).note(0, 60, 100);
+        t.voice(0).note(0, key, 100);
         uint32_t loop = t.here();
         t.wait(10).jump(loop);
         put_song(1, 0, 0, {t});
@@ -458,15 +458,7 @@ TEST_F(SequencerTest, NoteStartTakesSweepDrumPanAndAClampedKey) {
     rom.put_bytes(0x8700900, test::sample_bytes(1000, true, 0, std::vector<int8_t>(16, 0)));
     rom.put_bytes(kDrums + 12 * 40, test::voice_bytes(VoiceSpec{.type = 0x08, .base_key = 50, .pan_or_sweep = 0xC8,
                                                                 .data = 0x8700900, .attack = 255, .sustain = 255}));
-    put_voice(0, VoiceSpec{.type = 0x80, .data = kDrums});
-    TrackWriter d(kTrackData);
-    d.voice(0).note(0, 40, 100);
-    uint32_t loop = d.here();
-    d.wait(10).jump(loop);
-    put_song(1, 0, 0, {d});
-    boot();
-    ASSERT_TRUE(play_song(*core, 1, 0));
-    frame();
+    play_held_note(VoiceSpec{.type = 0x80, .data = kDrums}, 40);
     EXPECT_EQ(core->read8(sample_channel(0) + 8), 50);
     EXPECT_EQ(int8_t(core->read8(sample_channel(0) + 20)), 16);
 
@@ -476,7 +468,7 @@ TEST_F(SequencerTest, NoteStartTakesSweepDrumPanAndAClampedKey) {
     put_voice(0, VoiceSpec{.type = 2, .data = 2, .sustain = 15});
     TrackWriter k(kTrackData);
     k.voice(0).raw({0xBC, 0xFF}).note(0, 0, 100);
-    loop = k.here();
+    uint32_t loop = k.here();
     k.wait(10).jump(loop);
     put_song(1, 0, 0, {k});
     boot();
