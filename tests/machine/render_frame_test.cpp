@@ -188,7 +188,7 @@ TEST(RenderFrame, WholeFrameThroughTheLineRenderer) {
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.core->framebuffer);
     uint32_t crc = crc32(bytes, sizeof s.core->framebuffer);
-    std::string path = ::testing::TempDir() + "render_frame.png";
+    std::string path = PELLORAN_TEST_OUTPUT_DIR "/render_frame.png";
     EXPECT_TRUE(write_png(path, s.core->framebuffer, 240, 160)) << path;
     // A few fixed points of the picture.
     // Outside window 0 only BG0 of the text layers shows: map entry (row, column) holds tile 1 + (i + row) % 15.

@@ -25,6 +25,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Removes a folder and everything below it, folders without write
+// permission included.
+void remove_folder_tree(const std::filesystem::path& root);
+
 // Plain file helpers for fixtures (no atomic writer involved).
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
