@@ -15,6 +15,8 @@
 #                 afterwards, each as a whole line
 #   HOLD_LOCK     when set, flock(1) holds the data folder's lock meanwhile
 #   WRAPPER       a command to run the program through, separated by commas
+#   HERMETIC      when set, the program also gets its own HOME and
+#                 XDG_RUNTIME_DIR under WORK
 # (Commas, because a semicolon would split the test's own command line.)
 string(REPLACE "," ";" ARGS "${ARGS}")
 string(REPLACE "," ";" WRAPPER "${WRAPPER}")
@@ -26,6 +28,12 @@ set(_data "${WORK}/data")
 set(_tmp "${WORK}/tmp")
 file(MAKE_DIRECTORY "${_tmp}")
 set(ENV{TMPDIR} "${_tmp}")
+if(DEFINED HERMETIC)
+  file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/runtime")
+  file(CHMOD "${WORK}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(ENV{HOME} "${WORK}/home")
+  set(ENV{XDG_RUNTIME_DIR} "${WORK}/runtime")
+endif()
 if(DEFINED SETTINGS)
   file(MAKE_DIRECTORY "${_data}")
   file(WRITE "${_data}/settings.ini" "${SETTINGS}")
