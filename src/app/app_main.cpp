@@ -176,6 +176,7 @@ void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& p
 }
 
 int app_main(int argc, char** argv, const std::string& rom_digest) {
+    install_hangup_handler();
     std::filesystem::path data_folder = default_data_folder();
     CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (line.data_folder) data_folder = *line.data_folder;

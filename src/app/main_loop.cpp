@@ -4,7 +4,10 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <iterator>
 #include <stdexcept>
@@ -152,8 +155,35 @@ void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer) {
     SDL_RenderPresent(renderer);
 }
 
+namespace {
+
+volatile std::sig_atomic_t hangup_pending = 0;
+
+void note_hangup(int) { hangup_pending = 1; }
+
+}  // namespace
+
+void install_hangup_handler() {
+    struct sigaction action {};
+    action.sa_handler = note_hangup;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+bool take_hangup() {
+    if (!hangup_pending) return false;
+    hangup_pending = 0;
+    return true;
+}
+
 void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* renderer, LoopState& loop) {
     SDL_Event event;
+    if (take_hangup()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
     while (SDL_PollEvent(&event)) {
         if (!hold_back_for_ui(app.input.ui_keys, event)) ImGui_ImplSDL2_ProcessEvent(&event);
         handle_event(app, event, window);

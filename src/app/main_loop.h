@@ -34,5 +34,10 @@ void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);
 // draw_frame, then presents.
 void render_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);
 void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* renderer, LoopState& loop);
+// A hang-up (the terminal closed) becomes a quit request, as SDL makes of
+// SIGTERM and SIGINT: the save and the settings are written, the lock freed.
+void install_hangup_handler();
+// True once for each hang-up since the last call.
+bool take_hangup();
 
 }  // namespace pn

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,22 +17,8 @@
 
 namespace pn {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-constexpr size_t kWriteChunk = 1024 * 1024;
-
-// The temporary sibling of a file this process writes.
-fs::path temporary_name(const fs::path& target) {
-    fs::path name = target;
-    name += ".tmp-" + process_id_text();
-    return name;
-}
-
-// Where a write of `target` lands: the file a symbolic link points to (after
-// every link in the chain), else the target itself. Replacing the link by a
-// plain file would silently stop the file it points to from being updated.
 fs::path written_path(const fs::path& target) {
     fs::path path = target;
     for (int hops = 0; hops < 40; ++hops) {
@@ -41,29 +30,46 @@ fs::path written_path(const fs::path& target) {
     throw fs::filesystem_error("read_symlink", target, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
-// Creates the temporary file exclusively. A file already under that name is
-// a leftover of an earlier process with the same id (a crash, or a process
-// id namespace where every run is the same process): no write of ours is
-// using it, so it is removed and the name used again. When it cannot be
-// removed, a numbered name is used instead. -1 with errno set on failure.
+namespace {
+
+constexpr size_t kWriteChunk = 1024 * 1024;
+
+// A number no other writer picks: from the system's random source, or, when
+// that fails, the clock and a counter of this process.
+uint64_t random_number() {
+    uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value)) return value;
+    static std::atomic<uint64_t> counter{0};
+    const auto now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (now * 0x9E3779B97F4A7C15ull) ^ (counter.fetch_add(1) << 32) ^ uint64_t(getpid());
+}
+
+// A fresh temporary sibling of a file this process writes.
+fs::path temporary_name(const fs::path& target) {
+    fs::path name = target;
+    name += ".tmp-" + process_id_text() + "-" + std::to_string(random_number());
+    return name;
+}
+
+// Creates the temporary file exclusively under a fresh random name, so that
+// no leftover of an earlier run (with the same process id, say, as process 1
+// of a container) is ever in the way, whether it can be deleted or not. A
+// taken name is only passed over. -1 with errno set on failure.
 int create_temporary(const fs::path& destination, fs::path& name) {
     const OsCalls& os = os_calls();
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    const fs::path base = temporary_name(destination);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        name = base;
-        if (attempt > 0) name += "-" + std::to_string(attempt);
+    // Bounded only against a file system that always answers "exists".
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporary_name(destination);
         int fd = os.open(name.c_str(), kFlags, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
-        if (os.unlink(name.c_str()) != 0) continue;
-        fd = os.open(name.c_str(), kFlags, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
-// ".tmp-" and a process id, optionally "-" and a number, as made above.
+// ".tmp-" and a process id, optionally "-" and a number: the names made above
+// and those of earlier versions (a process id alone, or with a small number).
 bool is_temporary_suffix(const std::string& suffix) {
     const std::string prefix = ".tmp-";
     if (suffix.compare(0, prefix.size(), prefix) != 0) return false;
@@ -163,12 +169,12 @@ void back_up(const fs::path& current, const fs::path& backup_name) {
     std::vector<uint8_t> old_bytes;
     {
         Descriptor source(os.open(current.c_str(), O_RDONLY | O_CLOEXEC, 0));
-        if (!source.valid()) throw_last_error(kStep);
+        if (!source.valid()) throw_last_error(kStep, current);
         std::vector<uint8_t> buffer(64 * 1024);
         for (;;) {
             ssize_t n = os.read(source.get(), buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw_last_error(kStep);
+            if (n < 0) throw_last_error(kStep, current);
             if (n == 0) break;
             old_bytes.insert(old_bytes.end(), buffer.begin(), buffer.begin() + n);
         }
@@ -176,15 +182,52 @@ void back_up(const fs::path& current, const fs::path& backup_name) {
     const fs::path backup = written_path(backup_name);
     TemporaryFile copy;
     Descriptor out(copy.create(backup));
-    if (!out.valid()) throw_last_error(kStep);
-    if (!write_all(out.get(), old_bytes.data(), old_bytes.size())) throw_last_error(kStep);
-    if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error(kStep);
-    if (os.rename(copy.path().c_str(), backup.c_str()) != 0) throw_last_error(kStep);
+    if (!out.valid()) throw_last_error(kStep, backup);
+    if (!write_all(out.get(), old_bytes.data(), old_bytes.size())) throw_last_error(kStep, backup);
+    if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error(kStep, backup);
+    if (os.rename(copy.path().c_str(), backup.c_str()) != 0) throw_last_error(kStep, backup);
     copy.disarm();
     // The rename of the new file that follows syncs the same folder, except
     // when a link put the backup elsewhere.
     if (backup.parent_path() != current.parent_path() && !sync_folder(backup.parent_path()))
-        throw_last_error(kStep);
+        throw_last_error(kStep, backup);
+}
+
+// The reader's failures: fixed sentences for a file the user chose, the
+// file's name and the reason for one of the program's own.
+struct ReadTexts {
+    const fs::path* own = nullptr;
+    [[noreturn]] void cannot_open(const char* reason) const {
+        if (!own) throw std::runtime_error("Cannot open the selected file.");
+        throw std::runtime_error("Cannot open \"" + own->string() + "\": " + reason);
+    }
+    [[noreturn]] void cannot_read(const char* reason) const {
+        if (!own) throw std::runtime_error("Cannot read the entire file.");
+        throw std::runtime_error("Cannot read \"" + own->string() + "\": " + reason);
+    }
+};
+
+std::vector<uint8_t> read_file(const fs::path& path, uint64_t maximum_size, const ReadTexts& texts) {
+    const OsCalls& os = os_calls();
+    // Non-blocking so that a named pipe cannot stall the open; only regular
+    // files are read.
+    Descriptor file(os.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!file.valid()) texts.cannot_open(std::strerror(errno));
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) texts.cannot_open(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) texts.cannot_open("not a regular file");
+    if (info.st_size < 0 || uint64_t(info.st_size) > maximum_size)
+        throw std::runtime_error("File size is not supported.");
+    std::vector<uint8_t> bytes(size_t(info.st_size), 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = os.read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) texts.cannot_read(std::strerror(errno));
+        if (n == 0) texts.cannot_read("the file ended early");
+        done += size_t(n);
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -194,30 +237,22 @@ void throw_last_error(const char* step) {
     throw std::runtime_error(std::string(step) + ": " + std::strerror(code));
 }
 
+void throw_last_error(const char* step, const fs::path& path) {
+    int code = errno;
+    throw std::runtime_error(std::string(step) + " \"" + path.string() + "\": " + std::strerror(code));
+}
+
 std::string path_to_utf8(const fs::path& path) {
     std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
 
 std::vector<uint8_t> read_whole_file(const fs::path& path, uint64_t maximum_size) {
-    const OsCalls& os = os_calls();
-    // Non-blocking so that a named pipe cannot stall the open; only regular
-    // files are read.
-    Descriptor file(os.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
-    struct stat info {};
-    if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw std::runtime_error("Cannot open the selected file.");
-    if (info.st_size < 0 || uint64_t(info.st_size) > maximum_size)
-        throw std::runtime_error("File size is not supported.");
-    std::vector<uint8_t> bytes(size_t(info.st_size), 0);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = os.read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Cannot read the entire file.");
-        done += size_t(n);
-    }
-    return bytes;
+    return read_file(path, maximum_size, ReadTexts{});
+}
+
+std::vector<uint8_t> read_own_file(const fs::path& path, uint64_t maximum_size) {
+    return read_file(path, maximum_size, ReadTexts{&path});
 }
 
 void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& bytes, bool keep_backup) {
@@ -230,10 +265,10 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
 
     TemporaryFile temporary;
     Descriptor out(temporary.create(destination));
-    if (!out.valid()) throw_last_error("Create temporary file");
+    if (!out.valid()) throw_last_error("Create temporary file for", destination);
 
-    if (!write_all(out.get(), bytes.data(), bytes.size())) throw_last_error("Write file");
-    if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error("Flush file");
+    if (!write_all(out.get(), bytes.data(), bytes.size())) throw_last_error("Write file", destination);
+    if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error("Flush file", destination);
 
     // Only a regular file is copied: opening a named pipe would block.
     if (keep_backup && fs::is_regular_file(destination)) {
@@ -242,13 +277,15 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
         back_up(destination, backup);
     }
 
-    if (os.rename(temporary.path().c_str(), destination.c_str()) != 0) throw_last_error("Replace file");
+    if (os.rename(temporary.path().c_str(), destination.c_str()) != 0) throw_last_error("Replace file", destination);
     temporary.disarm();
     // The target is replaced now; only its folder entry may not be on disk yet.
-    if (!sync_folder(folder)) throw_last_error("Sync folder");
+    if (!sync_folder(folder)) throw_last_error("Sync folder", folder.empty() ? fs::path(".") : folder);
 }
 
-void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::string>& names) {
+namespace {
+
+void remove_temporaries_in(const fs::path& folder, const std::vector<std::string>& names) {
     const OsCalls& os = os_calls();
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -262,6 +299,25 @@ void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::
                 break;
             }
         }
+    }
+}
+
+}  // namespace
+
+void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    remove_temporaries_in(folder, names);
+    // A linked file is written next to the file the link reaches: a run
+    // killed then left its temporaries there.
+    for (const std::string& name : names) {
+        std::error_code ignored;
+        if (!fs::is_symlink(fs::symlink_status(folder / name, ignored))) continue;
+        fs::path reached;
+        try {
+            reached = written_path(folder / name);
+        } catch (const fs::filesystem_error&) {
+            continue;
+        }
+        remove_temporaries_in(reached.parent_path(), {reached.filename().string()});
     }
 }
 

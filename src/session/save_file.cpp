@@ -20,42 +20,122 @@ namespace {
 
 enum class SaveEntry { kAbsent, kFile, kBrokenLink, kOther };
 
-// What stands at the save's name, following links, with the type found.
-SaveEntry save_entry(const fs::path& path, fs::file_type& type) {
+// What stands at a save's name, following links.
+struct Entry {
+    SaveEntry kind = SaveEntry::kAbsent;
+    fs::file_type type = fs::file_type::none;  // of what the name reaches
+    bool linked = false;
+    fs::path reached;  // for a link: the path at the end of the chain
+};
+
+Entry entry_at(const fs::path& path) {
+    Entry entry;
     std::error_code error;
     const fs::file_status own = fs::symlink_status(path, error);
-    if (own.type() == fs::file_type::not_found) return SaveEntry::kAbsent;
+    if (own.type() == fs::file_type::not_found) return entry;
     if (error) throw fs::filesystem_error("status", path, error);
+    entry.linked = fs::is_symlink(own);
+    if (entry.linked) entry.reached = written_path(path);
     const fs::file_status status = fs::status(path, error);
-    if (fs::is_symlink(own) && (error || status.type() == fs::file_type::not_found)) return SaveEntry::kBrokenLink;
+    if (entry.linked && (error || status.type() == fs::file_type::not_found)) {
+        entry.kind = SaveEntry::kBrokenLink;
+        return entry;
+    }
     if (error) throw fs::filesystem_error("status", path, error);
-    type = status.type();
-    return fs::is_regular_file(status) ? SaveEntry::kFile : SaveEntry::kOther;
+    entry.type = status.type();
+    entry.kind = fs::is_regular_file(status) ? SaveEntry::kFile : SaveEntry::kOther;
+    return entry;
+}
+
+const char* kind_of(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "not a regular file";
+    }
+}
+
+std::string quoted_name(const fs::path& path) { return "\"" + path.filename().string() + "\""; }
+
+// A link that reaches something other than a file: nothing behind it is
+// ours to replace, so only the user can mend it.
+[[noreturn]] void throw_bad_link(const fs::path& path, const Entry& entry) {
+    const std::string what = entry.type == fs::file_type::unknown || entry.type == fs::file_type::none
+                                 ? "something other than a file"
+                                 : kind_of(entry.type);
+    throw std::runtime_error(quoted_name(path) + " is a link to " + what + ": " + entry.reached.string() +
+                             ". Remove the link or point it to a save file.");
 }
 
 // The entry for the game's own reads and writes: absent or a file. A link
 // whose file cannot be reached is an error, not a missing save: starting on
 // a blank save would hide the progress behind the link.
 SaveEntry usable_save_entry(const fs::path& path) {
-    fs::file_type type = fs::file_type::none;
-    const SaveEntry entry = save_entry(path, type);
-    if (entry == SaveEntry::kBrokenLink) {
+    const Entry entry = entry_at(path);
+    if (entry.kind == SaveEntry::kBrokenLink) {
         std::error_code ignored;
         throw std::runtime_error("\"game.sav\" is a link to a file that cannot be found: " +
                                  fs::read_symlink(path, ignored).string());
     }
-    if (entry != SaveEntry::kOther) return entry;
-    const char* what = "not a regular file";
-    switch (type) {
-    case fs::file_type::directory: what = "a folder"; break;
-    case fs::file_type::fifo: what = "a named pipe"; break;
-    case fs::file_type::socket: what = "a socket"; break;
-    case fs::file_type::block:
-    case fs::file_type::character: what = "a device"; break;
-    default: break;
-    }
-    throw std::runtime_error(std::string("\"game.sav\" is ") + what +
+    if (entry.kind != SaveEntry::kOther) return entry.kind;
+    if (entry.linked) throw_bad_link(path, entry);
+    throw std::runtime_error(std::string("\"game.sav\" is ") + kind_of(entry.type) +
                              ", not a save file. Import a save to replace it.");
+}
+
+// Before a write that backs up: "game.sav.bak" must be absent, a file, or
+// a link whose file can be made. Anything else would fail every save with
+// a bare system text, so it is named with what to do; once it is moved
+// away, the next save lands.
+void check_backup_name(const fs::path& backup) {
+    const Entry entry = entry_at(backup);
+    switch (entry.kind) {
+    case SaveEntry::kAbsent:
+    case SaveEntry::kFile: return;
+    case SaveEntry::kBrokenLink: {
+        std::error_code ignored;
+        if (fs::is_directory(entry.reached.parent_path(), ignored)) return;
+        throw std::runtime_error(quoted_name(backup) + " is a link into a folder that cannot be found: " +
+                                 entry.reached.string() + ". Remove the link so that the save can be backed up.");
+    }
+    case SaveEntry::kOther:
+        if (entry.linked) throw_bad_link(backup, entry);
+        throw std::runtime_error(quoted_name(backup) + " is " + kind_of(entry.type) +
+                                 ", not a save backup. Move it away so that the save can be backed up.");
+    }
+}
+
+// An explicit import makes way at "game.sav" for what stands in the data
+// folder itself; behind a link only a file is replaced.
+void make_way_for_import(const fs::path& current, const Entry& entry) {
+    switch (entry.kind) {
+    case SaveEntry::kAbsent:
+    case SaveEntry::kFile: return;
+    case SaveEntry::kBrokenLink: {
+        // The link gets its file back while its folder is there; a link
+        // into a folder that is gone is replaced by the imported file.
+        std::error_code error;
+        if (fs::is_directory(entry.reached.parent_path(), error)) return;
+        fs::remove(current, error);
+        if (error) throw fs::filesystem_error("remove", current, error);
+        return;
+    }
+    case SaveEntry::kOther:
+        if (entry.linked) throw_bad_link(current, entry);
+        // A folder only when empty, as its contents are not ours; a pipe
+        // or the like is replaced by the rename.
+        if (entry.type == fs::file_type::directory) {
+            std::error_code error;
+            fs::remove(current, error);
+            if (error == std::errc::directory_not_empty)
+                throw std::runtime_error("\"game.sav\" is a folder that is not empty. Move it away to import a save.");
+            if (error) throw fs::filesystem_error("remove", current, error);
+        }
+        return;
+    }
 }
 
 }  // namespace
@@ -67,7 +147,7 @@ SaveImage read_save_file(const fs::path& data_folder) {
         image.fill(0xFF);
         return image;
     }
-    std::vector<uint8_t> bytes = read_whole_file(path, kSaveImageSize);
+    std::vector<uint8_t> bytes = read_own_file(path, kSaveImageSize);
     if (bytes.size() != kSaveImageSize)
         throw std::runtime_error("Invalid save size. A compatible SRAM save has 32768 bytes.");
     std::copy(bytes.begin(), bytes.end(), image.begin());
@@ -85,8 +165,9 @@ void write_save_file(const fs::path& data_folder, const SaveImage& image) {
         // to sync its folder. Backing up now would lose the previous
         // generation to a second copy of this one; the rewrite only makes
         // the save durable.
-        keep_backup = read_whole_file(path, kSaveImageSize) != bytes;
+        keep_backup = read_own_file(path, kSaveImageSize) != bytes;
     }
+    if (keep_backup) check_backup_name(save_backup_path(data_folder));
     write_file_atomically(path, bytes, keep_backup);
 }
 
@@ -97,33 +178,18 @@ void import_save_file(const fs::path& data_folder, const fs::path& source) {
     fs::path current = save_file_path(data_folder);
     fs::path backup = save_backup_path(data_folder);
     if (fs::exists(current) && fs::equivalent(source, current)) return;
-    if (fs::exists(backup) && fs::equivalent(source, backup)) {
-        // Restoring the backup leaves the backup as it is.
-        std::vector<uint8_t> restored = read_whole_file(backup, kSaveImageSize);
-        if (restored.size() != kSaveImageSize) throw std::runtime_error("The save backup is not valid.");
-        write_file_atomically(current, restored, false);
-        return;
+    // Restoring the backup leaves the backup as it is.
+    const bool restore = fs::exists(backup) && fs::equivalent(source, backup);
+    if (restore) {
+        bytes = read_own_file(backup, kSaveImageSize);
+        if (bytes.size() != kSaveImageSize) throw std::runtime_error("The save backup is not valid.");
     }
-    bool keep_backup = false;
-    fs::file_type type = fs::file_type::none;
-    switch (save_entry(current, type)) {
-    case SaveEntry::kFile: keep_backup = fs::file_size(current) == kSaveImageSize; break;
-    case SaveEntry::kOther:
-        // The choice is explicit, so whatever stands there makes way; a
-        // folder only when empty, as its contents are not ours.
-        if (type == fs::file_type::directory) {
-            std::error_code error;
-            fs::remove(fs::canonical(current), error);
-            if (error == std::errc::directory_not_empty)
-                throw std::runtime_error("\"game.sav\" is a folder that is not empty. Move it away to import a save.");
-            if (error) throw fs::filesystem_error("remove", current, error);
-        }
-        break;
-    case SaveEntry::kAbsent:
-    case SaveEntry::kBrokenLink: break;  // a broken link gets its file back
-    }
+    const Entry entry = entry_at(current);
+    // A damaged current save is replaced without being backed up.
+    const bool keep_backup = !restore && entry.kind == SaveEntry::kFile && fs::file_size(current) == kSaveImageSize;
+    if (keep_backup) check_backup_name(backup);
+    make_way_for_import(current, entry);
     write_file_atomically(current, bytes, keep_backup);
 }
 
 }  // namespace pn
-

@@ -197,7 +197,7 @@ Settings load_settings(const std::filesystem::path& data_folder) {
     const bool present = std::filesystem::exists(path, error);
     if (error) throw std::filesystem::filesystem_error("exists", path, error);
     if (!present) return default_settings();
-    const std::vector<uint8_t> bytes = read_whole_file(path, max_settings_file_size);
+    const std::vector<uint8_t> bytes = read_own_file(path, max_settings_file_size);
     return parse_settings_text(bytes);
 }
 

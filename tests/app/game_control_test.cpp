@@ -23,6 +23,11 @@ using test::OsFault;
 using test::read_bytes;
 using test::TempFolder;
 
+// The writer's text when it cannot create its temporary file for `file`.
+std::string create_failure(const fs::path& file, int error) {
+    return "Create temporary file for \"" + file.string() + "\": " + std::strerror(error);
+}
+
 std::string text_of(const fs::path& path) {
     const auto bytes = read_bytes(path);
     return std::string(bytes.begin(), bytes.end());
@@ -132,7 +137,7 @@ TEST_F(HostControl, AQuitWhoseSaveFailsKeepsTheProgramRunning) {
     EXPECT_EQ(menu_shown, 1);
     EXPECT_EQ(input_clears, 1);
     EXPECT_EQ(status.status_is_error, 1);
-    EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(EACCES));
+    EXPECT_EQ(status.status_text, create_failure(save_file_path(data.path()), EACCES));
     EXPECT_EQ(session.pending_flag, 1) << "the save stays pending";
     EXPECT_FALSE(fs::exists(save_file_path(data.path())));
 
@@ -141,6 +146,22 @@ TEST_F(HostControl, AQuitWhoseSaveFailsKeepsTheProgramRunning) {
     EXPECT_EQ(keep_running, 0);
     EXPECT_EQ(session.pending_flag, 0);
     EXPECT_EQ(read_bytes(save_file_path(data.path())), std::vector<uint8_t>(kSaveImageSize, 0x42));
+}
+
+// The game's own save is not a file the user selected: its failure says
+// which file and why.
+TEST_F(HostControl, AQuitWhoseSaveCannotBeReadNamesIt) {
+    const fs::path sav = save_file_path(data.path());
+    test::write_bytes(sav, std::vector<uint8_t>(kSaveImageSize, 0x11));
+    session.pending.fill(0x42);
+    session.pending_flag = 1;
+    {
+        OsFault fault(OsCall::kOpen, EACCES, 1, "game.sav");
+        EXPECT_FALSE(request_quit(session, data.path(), status, settings, controls(), keep_running));
+    }
+    EXPECT_EQ(status.status_text, "Cannot open \"" + sav.string() + "\": " + std::strerror(EACCES));
+    EXPECT_EQ(keep_running, 1);
+    EXPECT_EQ(session.pending_flag, 1);
 }
 
 TEST_F(HostControl, AQuitWithNothingPendingEndsTheLoop) {
@@ -161,7 +182,7 @@ TEST_F(HostControl, SettingsAreSavedOnlyWhenAllowed) {
         save_settings_if_allowed(data.path(), settings, true, status);
     }
     EXPECT_EQ(status.status_is_error, 1);
-    EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(status.status_text, create_failure(settings_path(data.path()), ENOSPC));
 }
 
 class GameControlTest : public HostControl {
@@ -272,7 +293,7 @@ TEST_F(GameControlTest, APlayWhoseSaveFailsKeepsTheGameAndItsSave) {
     EXPECT_EQ(session.pending_flag, 1);
     EXPECT_EQ(menu_shown, 1);
     EXPECT_EQ(status.status_is_error, 1);
-    EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(status.status_text, create_failure(save_file_path(data.path()), ENOSPC));
     EXPECT_FALSE(fs::exists(save_file_path(data.path())));
 
     play_game(game(), builder->share(), *digest);
@@ -293,7 +314,7 @@ TEST_F(GameControlTest, AFailedFlushAfterBootPausesAndResumeWritesIt) {
     ASSERT_TRUE(game_playable(session));
     EXPECT_EQ(session.pending_flag, 1);
     EXPECT_EQ(menu_shown, 1);
-    EXPECT_EQ(status.status_text, std::string("Create temporary file: ") + std::strerror(EACCES));
+    EXPECT_EQ(status.status_text, create_failure(save_file_path(data.path()), EACCES));
     resume_game(game());
     EXPECT_EQ(menu_shown, 0);
     EXPECT_EQ(session.pending_flag, 0);

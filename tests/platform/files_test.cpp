@@ -25,7 +25,10 @@ using test::read_bytes;
 using test::TempFolder;
 using test::write_bytes;
 
-std::string step_text(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
+// A writer's failure: the step, the file it concerns and the system's text.
+std::string step_text(const char* step, const std::filesystem::path& file, int error) {
+    return std::string(step) + " \"" + file.string() + "\": " + std::strerror(error);
+}
 
 // ---- read_whole_file
 
@@ -92,28 +95,58 @@ TEST(WriteFileAtomically, BackupOnlyWhenAskedAndTargetExists) {
 }
 
 // A run killed mid-write with the same process id (a reused id, or process 1
-// in every run inside a namespace) must not block the writes of later runs.
-TEST(WriteFileAtomically, LeftoverWithOwnProcessIdIsReplaced) {
+// in every run inside a namespace) must not block the writes of later runs,
+// whatever stands at the names earlier versions used; the writer deletes
+// nothing of it (the next start does, for files).
+TEST(WriteFileAtomically, LeftoversAtOwnProcessIdNamesNeverBlock) {
     TempFolder folder;
     auto target = folder / "game.sav";
-    auto leftover = folder / ("game.sav.tmp-" + process_id_text());
+    const std::string own = "game.sav.tmp-" + process_id_text();
     write_bytes(target, {1});
-    write_bytes(leftover, {9, 9});
+    std::vector<std::string> expected = {"game.sav", "game.sav.bak"};
+    write_bytes(folder / own, {9, 9});
     write_bytes(folder / ("game.sav.bak.tmp-" + process_id_text()), {8});
+    expected.push_back(own);
+    expected.push_back("game.sav.bak.tmp-" + process_id_text());
+    // Folders cannot be removed by the writer: every numbered name taken.
+    for (int n = 1; n < 8; ++n) {
+        const std::string name = own + "-" + std::to_string(n);
+        std::filesystem::create_directory(folder / name);
+        write_bytes(folder / name / "inside", {7});
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
 
     write_file_atomically(target, {2}, true);
-    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{2});
-    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
-    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
-
-    // A leftover that cannot be removed is stepped around.
-    std::filesystem::create_directory(leftover);
-    write_bytes(leftover / "inside", {7});
-    write_file_atomically(target, {3}, false);
+    write_file_atomically(target, {3}, true);
     EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{3});
-    EXPECT_EQ(read_bytes(leftover / "inside"), std::vector<uint8_t>{7});
-    EXPECT_EQ(test::folder_entries(folder.path()),
-              (std::vector<std::string>{"game.sav", "game.sav.bak", leftover.filename().string()}));
+    EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{2});
+    EXPECT_EQ(read_bytes(folder / own), (std::vector<uint8_t>{9, 9}));
+    EXPECT_EQ(read_bytes(folder / (own + "-1") / "inside"), std::vector<uint8_t>{7});
+    EXPECT_EQ(test::folder_entries(folder.path()), expected);
+}
+
+// A temporary name that is taken is passed over for a fresh one.
+TEST(WriteFileAtomically, ATakenTemporaryNameIsPassedOver) {
+    TempFolder folder;
+    auto target = folder / "settings.ini";
+    {
+        OsFault fault(OsCall::kOpen, EEXIST, 1, ".tmp-");
+        write_text_file_atomically(target, "a");
+        EXPECT_GE(fault.matching_calls(), 2);
+    }
+    EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{'a'});
+    EXPECT_EQ(test::folder_entries(folder.path()), std::vector<std::string>{"settings.ini"});
+    // Two temporaries of one process never share a name.
+    test::CallLog log;
+    write_text_file_atomically(target, "b");
+    write_text_file_atomically(target, "c");
+    const std::vector<std::string> opened = log.paths(OsCall::kOpen);
+    std::vector<std::string> temporaries;
+    for (const std::string& path : opened)
+        if (path.find(".tmp-") != std::string::npos) temporaries.push_back(path);
+    ASSERT_EQ(temporaries.size(), 2u);
+    EXPECT_NE(temporaries[0], temporaries[1]);
 }
 
 TEST(WriteFileAtomically, LeftoverOfAnotherProcessDoesNotMatter) {
@@ -129,11 +162,14 @@ TEST(WriteFileAtomically, LeftoverOfAnotherProcessDoesNotMatter) {
 // write, in order: open temp, write, fsync, close; open target, open backup
 // copy, read, write, fsync, close, rename copy; rename temp; open folder,
 // fsync folder.
+enum class Named { kTarget, kBackup, kFolder };
+
 struct StepFailure {
     const char* name;
     OsCall call;
     int nth;
     const char* step;
+    Named named;
     std::vector<uint8_t> save_after;
     std::vector<uint8_t> backup_after;
     friend void PrintTo(const StepFailure& p, std::ostream* out) { *out << p.name; }
@@ -153,7 +189,10 @@ TEST_P(WriteFailure, NamesTheStepAndLosesNothing) {
     write_bytes(folder / "game.sav.bak", kOlder);
     {
         OsFault fault(p.call, ENOSPC, p.nth);
-        EXPECT_EQ(error_of([&] { write_file_atomically(target, kNew, true); }), step_text(p.step, ENOSPC));
+        const std::filesystem::path named = p.named == Named::kTarget   ? target
+                                            : p.named == Named::kBackup ? folder / "game.sav.bak"
+                                                                        : folder.path();
+        EXPECT_EQ(error_of([&] { write_file_atomically(target, kNew, true); }), step_text(p.step, named, ENOSPC));
         EXPECT_EQ(fault.matching_calls(), p.nth);
     }
     EXPECT_EQ(read_bytes(target), p.save_after);
@@ -169,19 +208,20 @@ TEST_P(WriteFailure, NamesTheStepAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, WriteFailure,
-    ::testing::Values(StepFailure{"CreateTemporary", OsCall::kOpen, 1, "Create temporary file", kOld, kOlder},
-                      StepFailure{"Write", OsCall::kWrite, 1, "Write file", kOld, kOlder},
-                      StepFailure{"Flush", OsCall::kFsync, 1, "Flush file", kOld, kOlder},
-                      StepFailure{"Close", OsCall::kClose, 1, "Flush file", kOld, kOlder},
-                      StepFailure{"OpenSaveForBackup", OsCall::kOpen, 2, "Back up previous save", kOld, kOlder},
-                      StepFailure{"CreateBackupCopy", OsCall::kOpen, 3, "Back up previous save", kOld, kOlder},
-                      StepFailure{"ReadSaveForBackup", OsCall::kRead, 1, "Back up previous save", kOld, kOlder},
-                      StepFailure{"WriteBackupCopy", OsCall::kWrite, 2, "Back up previous save", kOld, kOlder},
-                      StepFailure{"FlushBackupCopy", OsCall::kFsync, 2, "Back up previous save", kOld, kOlder},
-                      StepFailure{"MoveBackupCopy", OsCall::kRename, 1, "Back up previous save", kOld, kOlder},
-                      StepFailure{"Replace", OsCall::kRename, 2, "Replace file", kOld, kOld},
-                      StepFailure{"OpenFolder", OsCall::kOpen, 4, "Sync folder", kNew, kOld},
-                      StepFailure{"SyncFolder", OsCall::kFsync, 3, "Sync folder", kNew, kOld}),
+    ::testing::Values(
+        StepFailure{"CreateTemporary", OsCall::kOpen, 1, "Create temporary file for", Named::kTarget, kOld, kOlder},
+        StepFailure{"Write", OsCall::kWrite, 1, "Write file", Named::kTarget, kOld, kOlder},
+        StepFailure{"Flush", OsCall::kFsync, 1, "Flush file", Named::kTarget, kOld, kOlder},
+        StepFailure{"Close", OsCall::kClose, 1, "Flush file", Named::kTarget, kOld, kOlder},
+        StepFailure{"OpenSaveForBackup", OsCall::kOpen, 2, "Back up previous save", Named::kTarget, kOld, kOlder},
+        StepFailure{"CreateBackupCopy", OsCall::kOpen, 3, "Back up previous save", Named::kBackup, kOld, kOlder},
+        StepFailure{"ReadSaveForBackup", OsCall::kRead, 1, "Back up previous save", Named::kTarget, kOld, kOlder},
+        StepFailure{"WriteBackupCopy", OsCall::kWrite, 2, "Back up previous save", Named::kBackup, kOld, kOlder},
+        StepFailure{"FlushBackupCopy", OsCall::kFsync, 2, "Back up previous save", Named::kBackup, kOld, kOlder},
+        StepFailure{"MoveBackupCopy", OsCall::kRename, 1, "Back up previous save", Named::kBackup, kOld, kOlder},
+        StepFailure{"Replace", OsCall::kRename, 2, "Replace file", Named::kTarget, kOld, kOld},
+        StepFailure{"OpenFolder", OsCall::kOpen, 4, "Sync folder", Named::kFolder, kNew, kOld},
+        StepFailure{"SyncFolder", OsCall::kFsync, 3, "Sync folder", Named::kFolder, kNew, kOld}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WriteFileAtomically, IdenticalContentIsStillBackedUp) {
@@ -210,7 +250,8 @@ TEST(WriteFileAtomically, ShortWritesContinueWhereTheyEnded) {
     }
     // A write that moves nothing fails instead of spinning.
     test::ShortTransfer stuck(OsCall::kWrite, 0);
-    EXPECT_EQ(error_of([&] { write_file_atomically(folder / "big", {1, 2}, false); }), step_text("Write file", EIO));
+    EXPECT_EQ(error_of([&] { write_file_atomically(folder / "big", {1, 2}, false); }),
+              step_text("Write file", folder / "big", EIO));
     EXPECT_EQ(read_bytes(folder / "big"), bytes);
 }
 
@@ -263,7 +304,7 @@ TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
     std::filesystem::remove(target);
     std::filesystem::create_symlink("gone/real.sav", target);
     EXPECT_EQ(error_of([&] { write_file_atomically(target, {3}, false); }),
-              step_text("Create temporary file", ENOENT));
+              step_text("Create temporary file for", folder / "gone/real.sav", ENOENT));
     EXPECT_TRUE(std::filesystem::is_symlink(target));
     EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
 }
@@ -288,9 +329,13 @@ TEST(WriteFileAtomically, CrashBeforeReplaceLeavesTargetWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
-    auto leftover = folder / ("game.sav.tmp-" + std::to_string(child));
+    const std::string prefix = "game.sav.tmp-" + std::to_string(child) + "-";
+    const std::vector<std::string> entries = test::folder_entries(folder.path());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "game.sav");
+    EXPECT_EQ(entries[1].compare(0, prefix.size(), prefix), 0) << entries[1];
     EXPECT_EQ(read_bytes(target), kOld);
-    EXPECT_EQ(read_bytes(leftover), kNew);
+    EXPECT_EQ(read_bytes(folder / entries[1]), kNew);
 
     // A later process writes past the leftover.
     write_file_atomically(target, {0x77}, false);

@@ -124,7 +124,8 @@ TEST(ProfileLock, SecondProcessIsRefusedAndACrashLeavesNoLock) {
 TEST(ProfileLock, TakingTheLockRemovesLeftoverTemporaries) {
     TempFolder folder;
     const std::vector<std::string> leftovers = {"game.sav.tmp-12", "game.gba.tmp-1", "settings.ini.tmp-99-3",
-                                                "game.sav.bak.tmp-7", "runtime-error.log.tmp-4242"};
+                                                "game.sav.bak.tmp-7", "runtime-error.log.tmp-4242",
+                                                "game.sav.tmp-1-18446744073709551615"};
     const std::vector<std::string> kept = {"game.sav",        "game.sav.tmp-",   "game.sav.tmp-12x",
                                            "game.sav.tmp-1-", "other.tmp-5",     "game.sav.tmpx-1",
                                            "xgame.sav.tmp-3", "game.sav.tmp--3", "notes.txt"};
@@ -142,6 +143,42 @@ TEST(ProfileLock, TakingTheLockRemovesLeftoverTemporaries) {
     expected.push_back("settings.ini.tmp-8");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::folder_entries(folder.path()), expected);
+}
+
+// A linked file is written next to the file the link reaches, so a killed
+// run leaves its temporaries there: they go too, and nothing else there.
+TEST(ProfileLock, TakingTheLockRemovesLeftoversNextToLinkedFiles) {
+    TempFolder folder;
+    TempFolder saves;
+    TempFolder backups;
+    test::write_bytes(saves / "mine.sav", {1});
+    std::filesystem::create_symlink(saves / "mine.sav", folder / "game.sav");
+    // The backup's link is relative and goes through a second link.
+    std::filesystem::create_symlink(backups.path(), folder / "backups");
+    std::filesystem::create_symlink("backups/old.bak", folder / "game.sav.bak");
+    const std::vector<std::string> saves_gone = {"mine.sav.tmp-12", "mine.sav.tmp-1-77", "mine.sav.tmp-3-5"};
+    const std::vector<std::string> saves_kept = {"mine.sav",        "mine.sav.tmp-",   "mine.sav.tmp-1x",
+                                                 "other.sav.tmp-3", "game.sav.tmp-4",  "notes.txt",
+                                                 "mine.sav.tmp-9"};
+    for (const auto& name : saves_gone) test::write_bytes(saves / name, {2});
+    for (const auto& name : saves_kept) {
+        if (name == "mine.sav") continue;
+        if (name == "mine.sav.tmp-9")
+            std::filesystem::create_symlink(saves / "notes.txt", saves / name);  // not a regular file
+        else
+            test::write_bytes(saves / name, {3});
+    }
+    std::filesystem::create_directory(saves / "mine.sav.tmp-8");
+    test::write_bytes(backups / "old.bak.tmp-4", {4});
+    test::write_bytes(backups / "old.bak.tmp-4-4x", {4});
+
+    ProfileLock lock = acquire_profile_lock(folder.path());
+    std::vector<std::string> expected = saves_kept;
+    expected.push_back("mine.sav.tmp-8");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::folder_entries(saves.path()), expected);
+    EXPECT_EQ(test::folder_entries(backups.path()), std::vector<std::string>{"old.bak.tmp-4-4x"});
+    EXPECT_EQ(test::read_bytes(saves / "mine.sav"), std::vector<uint8_t>{1});
 }
 
 // Another instance may delete "running.lock" and make a new one between our

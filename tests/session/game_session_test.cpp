@@ -238,7 +238,8 @@ TEST_P(SessionWriteFailure, PendingSaveSurvivesAndIsWrittenFirstNextFrame) {
     {
         OsFault fault(p.call, EIO, p.nth);
         std::string message = error_of([&] { run_session_frame(session, folder.path(), 0); });
-        EXPECT_EQ(message.rfind(std::string(p.step) + ": ", 0), 0u) << message;
+        // The step, then the file it concerns.
+        EXPECT_EQ(message.rfind(std::string(p.step) + " \"" + folder.path().string(), 0), 0u) << message;
     }
     // The throw ended the call before the frame ran.
     EXPECT_EQ(core.fault.kind, uint32_t(kFaultNone));
@@ -267,7 +268,7 @@ TEST_P(SessionWriteFailure, PendingSaveSurvivesAndIsWrittenFirstNextFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SessionWriteFailure,
-                         ::testing::Values(WriteStepFailure{"CreateTemporary", OsCall::kOpen, 2, "Create temporary file", false},
+                         ::testing::Values(WriteStepFailure{"CreateTemporary", OsCall::kOpen, 2, "Create temporary file for", false},
                                            WriteStepFailure{"Write", OsCall::kWrite, 1, "Write file", false},
                                            WriteStepFailure{"Flush", OsCall::kFsync, 1, "Flush file", false},
                                            WriteStepFailure{"Backup", OsCall::kRename, 1, "Back up previous save", false},
@@ -396,7 +397,8 @@ TEST_F(BootingSession, AFrameThatChangesTheSaveWritesItAtItsEnd) {
 TEST_F(BootingSession, AFailedFlushAfterBootLeavesTheGameRunningWithTheSavePending) {
     {
         OsFault fault(OsCall::kOpen, ENOSPC, 1, "game.sav.tmp-");
-        EXPECT_EQ(error_of([&] { start(); }), std::string("Create temporary file: ") + std::strerror(ENOSPC));
+        EXPECT_EQ(error_of([&] { start(); }), "Create temporary file for \"" + sav().string() + "\": " +
+                                                  std::strerror(ENOSPC));
     }
     ASSERT_TRUE(session.machine);
     EXPECT_TRUE(runs_without_fault(session));

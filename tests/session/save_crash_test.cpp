@@ -76,13 +76,37 @@ fs::path crash_folder_parent() {
     return fs::temp_directory_path();
 }
 
-TEST(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
+// Plain, and with "game.sav" a link to a file in another folder, where the
+// writes and so their temporaries then are.
+class SaveCrash : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
     const uint64_t seed = crash_seed();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with PELLORAN_CRASH_SEED=" + std::to_string(seed) + ")");
     std::mt19937_64 random(seed);
     TempFolder folder(crash_folder_parent());
+    TempFolder linked_folder(crash_folder_parent());
+    const bool linked = GetParam();
     const fs::path sav = save_file_path(folder.path());
     const fs::path bak = save_backup_path(folder.path());
+    int64_t save_generation = 0;
+    if (linked) {
+        fs::create_symlink(linked_folder / "mine.sav", sav);
+        const SaveImage first = generation(1);  // a link to a missing file is refused
+        test::write_bytes(linked_folder / "mine.sav", std::vector<uint8_t>(first.begin(), first.end()));
+        save_generation = 1;
+    }
+    // The entries of the two folders that are not the save, its backup, the
+    // linked file or (while a run holds it) the lock.
+    auto strays = [&](bool running) {
+        std::vector<std::string> names;
+        for (const std::string& name : test::folder_entries(folder.path()))
+            if (name != "game.sav" && name != "game.sav.bak" && !(running && name == "running.lock"))
+                names.push_back(name);
+        for (const std::string& name : test::folder_entries(linked_folder.path()))
+            if (name != "mine.sav") names.push_back(name);
+        return names;
+    };
 
     // How long one write takes here, so that the kills spread over the writes.
     auto begin = std::chrono::steady_clock::now();
@@ -101,7 +125,6 @@ TEST(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
     auto* started = new (shared) std::atomic<int64_t>(-1);
 
     constexpr int kKills = 200;
-    int64_t save_generation = 0;
     int left_behind = 0;
     for (int kill_index = 0; kill_index < kKills && !::testing::Test::HasFailure(); ++kill_index) {
         SCOPED_TRACE("kill " + std::to_string(kill_index));
@@ -124,17 +147,15 @@ TEST(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
             EXPECT_TRUE(now == writing - 1 || now == writing) << "save " << now << ", writing " << writing;
         }
         // The backup is a whole earlier generation: the one the write in
-        // progress is about to replace, or the one before it.
+        // progress is about to replace, or the one before it. Once the new
+        // save is in place it is exactly the one it replaced.
         const int64_t backup = generation_in(bak);
         EXPECT_GE(backup, 0);
         EXPECT_LE(backup, now);
         if (writing > 0) EXPECT_GE(backup, std::max<int64_t>(0, writing - 2));
+        if (writing > 0 && now == writing) EXPECT_EQ(backup, writing - 1) << "save " << now;
         save_generation = now;
-        for (const std::string& name : test::folder_entries(folder.path()))
-            if (name != "game.sav" && name != "game.sav.bak" && name != "running.lock") {
-                ++left_behind;
-                break;
-            }
+        if (!strays(true).empty()) ++left_behind;
 
         // The next start: it reads the save and leaves only the save, its
         // backup and, while it runs, the lock.
@@ -142,16 +163,17 @@ TEST(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
             ProfileLock lock = acquire_profile_lock(folder.path());
             SaveImage read = read_save_file(folder.path());
             if (now > 0) EXPECT_EQ(read, generation(uint32_t(now)));
-            for (const std::string& name : test::folder_entries(folder.path()))
-                EXPECT_TRUE(name == "game.sav" || name == "game.sav.bak" || name == "running.lock") << name;
+            EXPECT_EQ(strays(true), std::vector<std::string>{});
         }
-        for (const std::string& name : test::folder_entries(folder.path()))
-            EXPECT_TRUE(name == "game.sav" || name == "game.sav.bak") << name;
+        EXPECT_EQ(strays(false), std::vector<std::string>{});
     }
     munmap(shared, sizeof(std::atomic<int64_t>));
     EXPECT_GT(save_generation, 0) << "no write ever completed";
     EXPECT_GT(left_behind, 0) << "no kill landed inside a write";
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveName, SaveCrash, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Linked" : "Plain"; });
 
 }  // namespace
 }  // namespace pn

@@ -151,7 +151,7 @@ TEST_F(SaveFileTest, RetryAfterAFailedFolderSyncKeepsTheOlderBackup) {
     {
         test::OsFault fault(test::OsCall::kFsync, EIO, 3);
         EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(2))); }),
-                  std::string("Sync folder: ") + std::strerror(EIO));
+                  "Sync folder \"" + folder.path().string() + "\": " + std::strerror(EIO));
     }
     EXPECT_EQ(read_bytes(sav()), save_bytes(2));
     EXPECT_EQ(read_bytes(bak()), save_bytes(1));
@@ -218,11 +218,151 @@ TEST_F(SaveFileTest, FailedWriteLeavesSaveAndBackup) {
     write_bytes(bak(), save_bytes(0));
     {
         test::OsFault fault(test::OsCall::kRename, EIO, 2);
-        EXPECT_NE(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(2))); }).find("Replace file: "),
+        EXPECT_NE(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(2))); }).find("Replace file \"" + sav().string() + "\": "),
                   std::string::npos);
     }
     EXPECT_EQ(read_bytes(sav()), save_bytes(1));
     EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+}
+
+// What may stand at "game.sav.bak" and stop the backup: the save that would
+// back up to it is refused with a text that names it and says what to do,
+// nothing changes, and once it is moved away the next save lands.
+TEST_F(SaveFileTest, WhatBlocksTheBackupIsNamedAndMovingItAwayLetsTheSaveLand) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string message;
+    };
+    TempFolder elsewhere;
+    const std::string gone = (elsewhere / "gone" / "old.bak").string();
+    const std::string out_folder = (elsewhere / "a folder").string();
+    const std::string out_pipe = (elsewhere / "a pipe").string();
+    std::filesystem::create_directory(out_folder);
+    ASSERT_EQ(mkfifo(out_pipe.c_str(), 0600), 0);
+    const std::string move_away = ", not a save backup. Move it away so that the save can be backed up.";
+    const Case cases[] = {
+        {"folder", [](const auto& p) { std::filesystem::create_directory(p); },
+         "\"game.sav.bak\" is a folder" + move_away},
+        {"folder with files", [](const auto& p) { std::filesystem::create_directory(p); write_bytes(p / "x", {1}); },
+         "\"game.sav.bak\" is a folder" + move_away},
+        {"named pipe", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "\"game.sav.bak\" is a named pipe" + move_away},
+        {"link into a missing folder", [&](const auto& p) { std::filesystem::create_symlink(gone, p); },
+         "\"game.sav.bak\" is a link into a folder that cannot be found: " + gone +
+             ". Remove the link so that the save can be backed up."},
+        {"link to a folder", [&](const auto& p) { std::filesystem::create_symlink(out_folder, p); },
+         "\"game.sav.bak\" is a link to a folder: " + out_folder + ". Remove the link or point it to a save file."},
+        {"link to a pipe", [&](const auto& p) { std::filesystem::create_symlink(out_pipe, p); },
+         "\"game.sav.bak\" is a link to a named pipe: " + out_pipe + ". Remove the link or point it to a save file."},
+    };
+    write_bytes(folder / "chosen.sav", save_bytes(7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(sav(), save_bytes(1));
+        c.make(bak());
+        EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(2))); }), c.message);
+        EXPECT_EQ(error_of([&] { import_save_file(folder.path(), folder / "chosen.sav"); }), c.message);
+        EXPECT_EQ(read_bytes(sav()), save_bytes(1));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(bak())));
+        EXPECT_TRUE(std::filesystem::is_directory(out_folder));
+        std::filesystem::remove_all(bak());
+        write_save_file(folder.path(), image_of(save_bytes(2)));
+        EXPECT_EQ(read_bytes(sav()), save_bytes(2));
+        EXPECT_EQ(read_bytes(bak()), save_bytes(1));
+        std::filesystem::remove(bak());
+    }
+    EXPECT_EQ(test::folder_entries(elsewhere.path()), (std::vector<std::string>{"a folder", "a pipe"}));
+
+    // A link whose file is missing but whose folder is there gets the backup.
+    write_bytes(sav(), save_bytes(3));
+    std::filesystem::create_symlink(elsewhere / "old.bak", bak());
+    write_save_file(folder.path(), image_of(save_bytes(4)));
+    EXPECT_EQ(read_bytes(elsewhere / "old.bak"), save_bytes(3));
+    EXPECT_TRUE(std::filesystem::is_symlink(bak()));
+}
+
+// What stands at "game.sav" when a save is imported, for a plain import and
+// for a restore of the backup alike: only what is in the data folder itself
+// makes way; behind a link only a file is ever replaced.
+TEST_F(SaveFileTest, ImportAndRestoreTreatWhatStandsAtTheSaveAlike) {
+    TempFolder elsewhere;
+    const auto out_folder = elsewhere / "saves";
+    const auto gone = elsewhere / "gone" / "mine.sav";
+    const auto missing = elsewhere / "mine.sav";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string message;           // empty: the import lands
+        std::filesystem::path landed;  // where the imported bytes are then
+    };
+    const Case cases[] = {
+        {"empty folder", [&] { std::filesystem::create_directory(sav()); }, "", sav()},
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(sav().c_str(), 0600), 0); }, "", sav()},
+        {"link to a missing file", [&] { std::filesystem::create_symlink(missing, sav()); }, "", missing},
+        {"link into a missing folder", [&] { std::filesystem::create_symlink(gone, sav()); }, "", sav()},
+        {"link to an empty folder", [&] { std::filesystem::create_symlink(out_folder, sav()); },
+         "\"game.sav\" is a link to a folder: " + out_folder.string() +
+             ". Remove the link or point it to a save file.",
+         {}},
+        {"folder with files",
+         [&] {
+             std::filesystem::create_directory(sav());
+             write_bytes(sav() / "notes", {1});
+         },
+         "\"game.sav\" is a folder that is not empty. Move it away to import a save.", {}},
+    };
+    write_bytes(folder / "chosen.sav", save_bytes(7));
+    for (const bool restore : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (restore ? ", restoring the backup" : ", importing a file"));
+            std::filesystem::remove_all(sav());
+            std::filesystem::remove(missing);
+            std::filesystem::create_directory(out_folder);
+            write_bytes(bak(), save_bytes(8));
+            c.make();
+            const auto source = restore ? bak() : folder / "chosen.sav";
+            const auto expected = restore ? save_bytes(8) : save_bytes(7);
+            EXPECT_EQ(error_of([&] { import_save_file(folder.path(), source); }), c.message);
+            EXPECT_EQ(read_bytes(bak()), save_bytes(8));
+            EXPECT_TRUE(std::filesystem::is_directory(out_folder)) << "a folder outside was removed";
+            if (!c.message.empty()) continue;
+            EXPECT_EQ(read_bytes(c.landed), expected);
+            EXPECT_EQ(read_save_file(folder.path()), image_of(expected));
+        }
+    }
+}
+
+// The game reads and writes only a file through a link, and says which.
+TEST_F(SaveFileTest, ALinkToAFolderIsNamedWithItsTarget) {
+    TempFolder elsewhere;
+    std::filesystem::create_symlink(elsewhere.path(), sav());
+    const std::string message = "\"game.sav\" is a link to a folder: " + elsewhere.path().string() +
+                                ". Remove the link or point it to a save file.";
+    EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }), message);
+    EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(6))); }), message);
+    EXPECT_TRUE(test::folder_entries(elsewhere.path()).empty());
+}
+
+// A save of the program's own that cannot be opened is named as such: the
+// user selected nothing.
+TEST_F(SaveFileTest, AnUnreadableSaveIsNamedWithTheReason) {
+    write_bytes(sav(), save_bytes(1));
+    const std::string message = "Cannot open \"" + sav().string() + "\": " + std::strerror(EACCES);
+    {
+        test::OsFault fault(test::OsCall::kOpen, EACCES, 1, "game.sav");
+        EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(2))); }), message);
+    }
+    {
+        test::OsFault fault(test::OsCall::kOpen, EACCES, 1, "game.sav");
+        EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }), message);
+    }
+    {
+        test::OsFault fault(test::OsCall::kRead, EIO, 1);
+        EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }),
+                  "Cannot read \"" + sav().string() + "\": " + std::strerror(EIO));
+    }
+    EXPECT_EQ(read_bytes(sav()), save_bytes(1));
 }
 
 }  // namespace

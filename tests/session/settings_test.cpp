@@ -356,6 +356,17 @@ TEST_F(SettingsFile, UnsupportedVersionLeavesTheFileAlone) {
     EXPECT_EQ(read_raw(), "version=2\nvolume=3\n");
 }
 
+// The program's own file: the failure names it, not a selected file.
+TEST_F(SettingsFile, AnUnreadableFileIsNamed) {
+    fs::create_directory(settings_path(folder_));
+    try {
+        load_settings(folder_);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open \"" + settings_path(folder_).string() + "\": not a regular file");
+    }
+}
+
 TEST_F(SettingsFile, FailedExistenceTestNamesTheOperation) {
     // A folder name longer than the system allows makes the question itself fail.
     const fs::path unreachable = folder_ / std::string(300, 'x');
