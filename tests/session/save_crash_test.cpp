@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -116,7 +117,9 @@ TEST_P(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
     }
     const auto write_time =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin) / 4;
-    std::uniform_int_distribution<int64_t> delay_us(0, 1000 + 4 * write_time.count());
+    // When the first kills found no write done or none in progress, the
+    // machine is slow to start a child: the later kills then come later.
+    int64_t slack_us = 1000;
 
     // Shared with the children: the generation each one last started on.
     void* shared =
@@ -124,15 +127,20 @@ TEST_P(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
     ASSERT_NE(shared, MAP_FAILED);
     auto* started = new (shared) std::atomic<int64_t>(-1);
 
+    // At least this many kills, and more (up to the limit) until a write has
+    // completed and a kill has landed inside one, however busy the machine.
     constexpr int kKills = 200;
+    constexpr int kMostKills = 2000;
     int left_behind = 0;
-    for (int kill_index = 0; kill_index < kKills && !::testing::Test::HasFailure(); ++kill_index) {
+    for (int kill_index = 0; (kill_index < kKills || ((save_generation == 0 || left_behind == 0) && kill_index < kMostKills)) &&
+                             !::testing::Test::HasFailure();
+         ++kill_index) {
         SCOPED_TRACE("kill " + std::to_string(kill_index));
         started->store(-1);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) saving_run(folder.path(), started);
-        usleep(useconds_t(delay_us(random)));
+        usleep(useconds_t(std::uniform_int_distribution<int64_t>(0, slack_us + 4 * write_time.count())(random)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -143,6 +151,7 @@ TEST_P(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
         const int64_t now = generation_in(sav);
         if (writing < 0) {
             EXPECT_EQ(now, save_generation) << "no write had started";
+            if (kill_index >= kKills) slack_us = std::min<int64_t>(slack_us * 2, 200'000);
         } else {
             EXPECT_TRUE(now == writing - 1 || now == writing) << "save " << now << ", writing " << writing;
         }
@@ -152,8 +161,12 @@ TEST_P(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
         const int64_t backup = generation_in(bak);
         EXPECT_GE(backup, 0);
         EXPECT_LE(backup, now);
-        if (writing > 0) EXPECT_GE(backup, std::max<int64_t>(0, writing - 2));
-        if (writing > 0 && now == writing) EXPECT_EQ(backup, writing - 1) << "save " << now;
+        if (writing > 0) {
+            EXPECT_GE(backup, std::max<int64_t>(0, writing - 2));
+        }
+        if (writing > 0 && now == writing) {
+            EXPECT_EQ(backup, writing - 1) << "save " << now;
+        }
         save_generation = now;
         if (!strays(true).empty()) ++left_behind;
 
@@ -162,7 +175,9 @@ TEST_P(SaveCrash, KilledWritesLeaveWholeGenerationsAndNoLeftovers) {
         {
             ProfileLock lock = acquire_profile_lock(folder.path());
             SaveImage read = read_save_file(folder.path());
-            if (now > 0) EXPECT_EQ(read, generation(uint32_t(now)));
+            if (now > 0) {
+                EXPECT_EQ(read, generation(uint32_t(now)));
+            }
             EXPECT_EQ(strays(true), std::vector<std::string>{});
         }
         EXPECT_EQ(strays(false), std::vector<std::string>{});
