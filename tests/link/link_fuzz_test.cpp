@@ -187,9 +187,16 @@ private:
     } view_{};
 };
 
-// A fixed seed, or those PELLORAN_FUZZ_SEED (and PELLORAN_FUZZ_SEEDS) ask for.
-std::vector<uint64_t> link_fuzz_seeds(uint64_t fixed) {
-    return std::getenv("PELLORAN_FUZZ_SEED") != nullptr ? test::fuzz_seeds(1) : std::vector<uint64_t>{fixed};
+// Runs `run` for a fixed seed, or for those PELLORAN_FUZZ_SEED (and
+// PELLORAN_FUZZ_SEEDS) ask for, each failure naming its seed.
+void for_each_seed(uint64_t fixed, void (*run)(uint64_t)) {
+    const std::vector<uint64_t> seeds =
+        std::getenv("PELLORAN_FUZZ_SEED") != nullptr ? test::fuzz_seeds(1) : std::vector<uint64_t>{fixed};
+    for (const uint64_t seed : seeds) {
+        SCOPED_TRACE(test::fuzz_trace(seed));
+        run(seed);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 bool is_protocol_text(const std::string& text) {
@@ -324,12 +331,7 @@ void random_frames_against_the_protocol(uint64_t seed) {
     EXPECT_GT(failed_sessions, 0) << session << " sessions";
 }
 
-TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
-    for (const uint64_t seed : link_fuzz_seeds(0x5EED1)) {
-        SCOPED_TRACE(test::fuzz_trace(seed));
-        ASSERT_NO_FATAL_FAILURE(random_frames_against_the_protocol(seed));
-    }
-}
+TEST(LinkFuzz, RandomFramesAgainstTheProtocol) { for_each_seed(0x5EED1, random_frames_against_the_protocol); }
 
 using namespace trade_test;
 constexpr uint32_t kStoreBytes = 11220;
@@ -597,10 +599,7 @@ void hostile_peer_against_the_link_and_the_trading_menu(uint64_t seed) {
 }
 
 TEST(LinkFuzz, HostilePeerAgainstTheLinkAndTheTradingMenu) {
-    for (const uint64_t seed : link_fuzz_seeds(0xC0FFEE)) {
-        SCOPED_TRACE(test::fuzz_trace(seed));
-        ASSERT_NO_FATAL_FAILURE(hostile_peer_against_the_link_and_the_trading_menu(seed));
-    }
+    for_each_seed(0xC0FFEE, hostile_peer_against_the_link_and_the_trading_menu);
 }
 
 }  // namespace
