@@ -197,12 +197,19 @@ void sync_link_offers(CableLink& link, LinkRecord& record) {
         restart_agreement(link);
         if (!link.own_offer_withdrawn) {
             queue_link_frame(link, kLinkWithdraw, link.own_offer_id, 0, nullptr);
+            link.own_offer_withdrawn = true;
         }
-        ++link.offer_id_counter;
         link.generation_seen = record.offer_generation;
-        link.own_offer_id = link.offer_id_counter;
-        link.own_offer_withdrawn = false;
-        queue_link_frame(link, kLinkOffer, link.own_offer_id, 0, &record.own_offer);
+        if (is_valid_trade_offer(record.own_offer)) {
+            ++link.offer_id_counter;
+            link.own_offer_id = link.offer_id_counter;
+            link.own_offer_withdrawn = false;
+            queue_link_frame(link, kLinkOffer, link.own_offer_id, 0, &record.own_offer);
+        } else {
+            // The peer would fail the whole link on it; only this side's
+            // trade ends, and the peer sees no offer.
+            record.cancelled = 1;
+        }
     }
     if (record.offering == 0 && !link.own_offer_withdrawn) {
         restart_agreement(link);

@@ -187,9 +187,16 @@ private:
     } view_{};
 };
 
-// A fixed seed, or the one given in PELLORAN_FUZZ_SEED to rerun a failure.
-uint32_t fuzz_seed(uint32_t fixed) {
-    return std::getenv("PELLORAN_FUZZ_SEED") != nullptr ? uint32_t(test::fuzz_seeds(1).front()) : fixed;
+// Runs `run` for a fixed seed, or for those PELLORAN_FUZZ_SEED (and
+// PELLORAN_FUZZ_SEEDS) ask for, each failure naming its seed.
+void for_each_seed(uint64_t fixed, void (*run)(uint64_t)) {
+    const std::vector<uint64_t> seeds =
+        std::getenv("PELLORAN_FUZZ_SEED") != nullptr ? test::fuzz_seeds(1) : std::vector<uint64_t>{fixed};
+    for (const uint64_t seed : seeds) {
+        SCOPED_TRACE(test::fuzz_trace(seed));
+        run(seed);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 bool is_protocol_text(const std::string& text) {
@@ -240,14 +247,20 @@ void expect_link_invariants(const CableLink& link, const LinkRecord& record) {
     }
 }
 
-TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
-    const uint32_t seed = fuzz_seed(0x5EED1);
-    SCOPED_TRACE("seed " + std::to_string(seed) + "; rerun with PELLORAN_FUZZ_SEED=" + std::to_string(seed));
-    FrameSource source(seed);
+// The sessions a seed runs at least, and at most while what the run must
+// reach has not happened yet (a few seeds take over a thousand sessions to
+// finish a trade).
+constexpr int kProtocolSessions = 400;
+constexpr int kProtocolSessionsAtMost = 4000;
+
+void random_frames_against_the_protocol(uint64_t seed) {
+    FrameSource source{uint32_t(seed)};
     int applied = 0;
     int trades_done = 0;
     int failed_sessions = 0;
-    for (int session = 0; session < 400; ++session) {
+    const auto covered = [&] { return applied > 1000 && trades_done > 0 && failed_sessions > 0; };
+    int session = 0;
+    for (; session < kProtocolSessions || (!covered() && session < kProtocolSessionsAtMost); ++session) {
         CableLink link;
         link.state = kLinkConnecting;
         LinkRecord record{};
@@ -313,10 +326,12 @@ TEST(LinkFuzz, RandomFramesAgainstTheProtocol) {
         failed_sessions += link.state == kLinkFailed ? 1 : 0;
     }
     // The generator reaches deep into the exchange, not only its failures.
-    EXPECT_GT(applied, 1000);
-    EXPECT_GT(trades_done, 0);
-    EXPECT_GT(failed_sessions, 0);
+    EXPECT_GT(applied, 1000) << session << " sessions";
+    EXPECT_GT(trades_done, 0) << session << " sessions";
+    EXPECT_GT(failed_sessions, 0) << session << " sessions";
 }
+
+TEST(LinkFuzz, RandomFramesAgainstTheProtocol) { for_each_seed(0x5EED1, random_frames_against_the_protocol); }
 
 using namespace trade_test;
 constexpr uint32_t kStoreBytes = 11220;
@@ -328,6 +343,8 @@ constexpr uint64_t kHostileFrames = 50000;  // each frame costs far more under t
 #else
 constexpr uint64_t kHostileFrames = 100000;
 #endif
+// More frames only while what the run must reach has not happened yet.
+constexpr uint64_t kHostileFramesAtMost = 4 * kHostileFrames;
 
 size_t open_descriptors() {
     size_t count = 0;
@@ -423,17 +440,16 @@ struct SentByPeer {
 // closes and resets, silence. Whatever arrives, nothing crashes, no socket is
 // left open, the save is never touched, and the game's record changes only
 // by a trade the player accepted, into exactly the offer the player saw.
-TEST(LinkFuzz, HostilePeerAgainstTheLinkAndTheTradingMenu) {
-    const uint32_t seed = fuzz_seed(0xC0FFEE);
-    SCOPED_TRACE("seed " + std::to_string(seed) + "; rerun with PELLORAN_FUZZ_SEED=" + std::to_string(seed));
-    FrameSource source(seed);
+void hostile_peer_against_the_link_and_the_trading_menu(uint64_t seed) {
+    FrameSource source{uint32_t(seed)};
     test::RomBuilder rom;
     TradingGame game(rom.bytes());
     const size_t descriptors = open_descriptors();
     uint64_t frames = 0;
     int trades = 0, connected_at_end = 0, failed = 0;
+    const auto covered = [&] { return trades > 0 && failed > 0 && connected_at_end > 0; };
 
-    for (int session = 0; frames < kHostileFrames; ++session) {
+    for (int session = 0; frames < kHostileFrames || (!covered() && frames < kHostileFramesAtMost); ++session) {
         SCOPED_TRACE("session " + std::to_string(session));
         const uint32_t hostile_percent = std::array<uint32_t, 4>{0, 1, 5, 25}[session % 4];
         test::HostedLinkWithRawPeer host;
@@ -577,9 +593,13 @@ TEST(LinkFuzz, HostilePeerAgainstTheLinkAndTheTradingMenu) {
         ASSERT_EQ(open_descriptors(), descriptors);
     }
     // The peer reached deep into the exchange, not only its failures.
-    EXPECT_GT(trades, 0);
-    EXPECT_GT(failed, 0);
-    EXPECT_GT(connected_at_end, 0);
+    EXPECT_GT(trades, 0) << frames << " frames";
+    EXPECT_GT(failed, 0) << frames << " frames";
+    EXPECT_GT(connected_at_end, 0) << frames << " frames";
+}
+
+TEST(LinkFuzz, HostilePeerAgainstTheLinkAndTheTradingMenu) {
+    for_each_seed(0xC0FFEE, hostile_peer_against_the_link_and_the_trading_menu);
 }
 
 }  // namespace

@@ -377,6 +377,54 @@ TEST_F(LinkProtocol, OfferPostedAndStoppedBetweenTwoUpdatesIsNeverSent) {
     EXPECT_EQ(frames[0].offer_id(), 1u);
 }
 
+// An own offer the peer would reject is never queued: the trade ends on this
+// side, a live offer before it is withdrawn, and the next proper post goes
+// out under a fresh id.
+TEST(LinkOwnOffer, OneThatFailsTheRuleIsNeverQueued) {
+    TradeOffer invalid = sample_offer(3);
+    invalid.record[60] = 87;
+    for (const bool live_before : {false, true}) {
+        SCOPED_TRACE(live_before ? "an offer live before" : "none live before");
+        CableLink link;
+        LinkRecord record{};
+        link.state = kLinkConnecting;
+        deliver(link, frame_of(kLinkHello), record);
+        if (live_before) {
+            post(record, sample_offer(1));
+            sync_link_offers(link, record);
+            send_front(link, record);
+        }
+        post(record, invalid);  // a record as the game left it, cancelled or not
+        sync_link_offers(link, record);
+        sync_link_offers(link, record);
+        std::vector<LinkFrame> frames = queued(link);
+        ASSERT_EQ(frames.size(), live_before ? 1u : 0u);
+        if (live_before) {
+            EXPECT_EQ(frames[0].type(), kLinkWithdraw);
+            EXPECT_EQ(frames[0].offer_id(), 1u);
+            send_front(link, record);
+        }
+        EXPECT_EQ(record.cancelled, 1);
+        EXPECT_TRUE(link.own_offer_withdrawn);
+        EXPECT_EQ(link.state, kLinkConnected);
+
+        // Stopping sends nothing more; the next valid post is an offer again.
+        record.offering = 0;
+        sync_link_offers(link, record);
+        EXPECT_EQ(link.queue_count, 0u);
+        const TradeOffer next = sample_offer(6);
+        post(record, next);
+        sync_link_offers(link, record);
+        frames = queued(link);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].type(), kLinkOffer);
+        EXPECT_NE(frames[0].offer_id(), 0u);
+        EXPECT_NE(frames[0].offer_id(), live_before ? 1u : 0u);
+        EXPECT_EQ(std::memcmp(frames[0].bytes.data() + 16, &next, sizeof next), 0);
+        EXPECT_EQ(record.cancelled, 0);
+    }
+}
+
 TEST_F(LinkProtocol, FinishedTradeKeepsTheAcceptedOffer) {
     live_offers();
     sync_link_offers(link, record);

@@ -171,6 +171,69 @@ TEST_F(TradeEndToEnd, PeerDroppingMidTradeLeavesBothStoresAsTheyWere) {
     EXPECT_EQ(guest.core->read8(kSong), 7);
 }
 
+// A record that fails the offer rule stays on its own side: that side's
+// trade ends at once, the other sees no offer (or the live one withdrawn),
+// and the same connection then carries a proper trade.
+class InvalidOwnRecord : public TradeEndToEnd {
+protected:
+    // A post of the current record (a non-zero state byte would offer nothing).
+    static void post_record(Side& side) {
+        side.core->write8(kTradeState, 0);
+        side.frame(kPost);
+    }
+    void spoil_guest(bool spoilt) { test::GuestWriter(*guest.core).put8(kCurrent + 40, spoilt ? 87 : step); }
+
+    void run(bool live_before) {
+        spoil_guest(!live_before);
+        both(kPost);
+        if (live_before) {
+            ASSERT_TRUE(test::pump_until([&] { both(kPoll); },
+                                         [&] { return host.core->read8(kTradeState) == kPeerOfferArrived; }));
+            spoil_guest(true);
+            post_record(guest);
+        }
+        guest.frame(kPoll);
+        ASSERT_EQ(guest.core->read8(kTradeState), kFinished);
+        ASSERT_EQ(guest.core->read8(kResult), 2);
+
+        if (live_before) {
+            ASSERT_TRUE(test::pump_until([&] { both(kPoll); },
+                                         [&] { return host.core->read8(kTradeState) == kFinished; }));
+            EXPECT_EQ(host.core->read8(kResult), 2);
+        } else {
+            test::pump_until([&] { both(kPoll); }, [] { return false; }, 30);
+            EXPECT_EQ(host.core->read8(kTradeState), 0);
+            EXPECT_EQ(host.record.cancelled, 0);
+        }
+        EXPECT_EQ(host.record.peer_offer_present, 0);
+        EXPECT_EQ(link_state(host.link), kLinkConnected);
+        EXPECT_EQ(link_state(guest.link), kLinkConnected);
+
+        // The record mended, the guest posts again (and the host too once its
+        // trade has ended and its withdraw has arrived): they trade without a
+        // reconnect. Had the bad offer gone out, the host's link would have
+        // failed on it first.
+        ASSERT_TRUE(test::pump_until([&] { both(0); },
+                                     [&] { return guest.record.peer_offer_present == host.record.offering; }));
+        spoil_guest(false);
+        post_record(guest);
+        if (host.core->read8(kTradeState) == kFinished) post_record(host);
+        ASSERT_TRUE(test::pump_until([&] {
+            host.menu_frame();
+            guest.menu_frame();
+        }, [&] { return both_finished(); }));
+        EXPECT_EQ(host.core->read8(kResult), 1);
+        EXPECT_EQ(guest.core->read8(kResult), 1);
+        EXPECT_EQ(link_state(host.link), kLinkConnected);
+        EXPECT_EQ(link_state(guest.link), kLinkConnected);
+    }
+
+    const uint8_t step = guest.core->read8(kCurrent + 40);
+};
+
+TEST_F(InvalidOwnRecord, IsNeverSentAndThePeerSeesNoOffer) { run(false); }
+TEST_F(InvalidOwnRecord, WithdrawsTheLiveOfferAndThePeerStaysConnected) { run(true); }
+
 // One side against a raw peer that plays the other PC frame by frame.
 class TradeAgainstRawPeer : public ::testing::Test {
 protected:
