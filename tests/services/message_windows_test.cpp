@@ -718,6 +718,14 @@ TEST(NumberCodes, FormatsPadAndTruncate) {
         {0x00, 65535, {8, 7, 7, 5, 7, 0}},
         {0x86, 12345, {1, 3, 4, 5, 6, 7, 0}},
         {0x03, 5, {7, 0}},
+        // Each power of ten gains a digit; the digit count equal to the width keeps them all.
+        {0x00, 9, {11, 0}},
+        {0x00, 10, {3, 2, 0}},
+        {0x00, 9999, {11, 11, 11, 11, 0}},
+        {0x00, 10000, {3, 2, 2, 2, 2, 0}},
+        {0x04, 1234, {3, 4, 5, 6, 0}},
+        {0x84, 1234, {3, 4, 5, 6, 0}},
+        {0x85, 1234, {1, 3, 4, 5, 6, 0}},
     };
     test::RomBuilder rom;
     auto core = test::make_hardware_core(rom.bytes());
@@ -742,6 +750,41 @@ TEST(CapitalizedStrings, CopyAtMostThirtyTwoCodes) {
     EXPECT_EQ(core->read8(kCapitalSlots + 32), 150);  // outside 97-143: unchanged
     EXPECT_EQ(core->read8(kCapitalSlots + 34), 0xE0);
     EXPECT_EQ(core->read32(kCapitalSlots + 36), 0xE1u);  // the rest keeps its fill
+}
+
+TEST(CapitalizedStrings, OnlyTheFirstCodeInItsRangeIsRaisedAndTheSlotBoundsTheCopy) {
+    struct Case {
+        std::vector<uint8_t> text;
+        std::vector<uint8_t> slot;  // the slot's first bytes afterwards
+    };
+    const std::vector<uint8_t> fill{0xE1, 0, 0, 0};
+    const Case cases[] = {
+        {{96, 97, 0xE1}, {96, 97, 0xE1, 0}},
+        {{97, 97, 0xE1}, {12, 97, 0xE1, 0}},
+        {{143, 0xE0}, {58, 0xE0, 0, 0}},
+        {{144, 0xE0}, {144, 0xE0, 0, 0}},
+    };
+    test::RomBuilder rom;
+    for (uint32_t i = 0; i < std::size(cases); ++i) rom.put_bytes(0x08100000 + 0x40 * i, cases[i].text);
+    std::vector<uint8_t> ends_last(31, 100);  // the end code is the slot's last byte
+    ends_last.push_back(0xE0);
+    rom.put_bytes(0x08100200, ends_last);
+    rom.put_bytes(0x08100300, std::vector<uint8_t>(33, 101));
+    auto core = test::make_hardware_core(rom.bytes());
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(copy_capitalized_string(*core, 0x08100000 + 0x40 * i, 0), kCapitalSlots);
+        for (uint32_t b = 0; b < cases[i].slot.size(); ++b)
+            EXPECT_EQ(core->read8(kCapitalSlots + b), cases[i].slot[b]) << i << " @" << b;
+        EXPECT_EQ(core->read32(kCapitalSlots + 28), 0xE1u) << i;
+    }
+    core->write8(kCapitalSlots + 32, 0x77);  // slot 1 must stay as it is
+    ASSERT_EQ(copy_capitalized_string(*core, 0x08100200, 0), kCapitalSlots);
+    EXPECT_EQ(core->read8(kCapitalSlots + 30), 100);
+    EXPECT_EQ(core->read8(kCapitalSlots + 31), 0xE0);
+    ASSERT_EQ(copy_capitalized_string(*core, 0x08100300, 0), kCapitalSlots);
+    EXPECT_EQ(core->read8(kCapitalSlots), 101 - 85);
+    EXPECT_EQ(core->read8(kCapitalSlots + 31), 101);
+    EXPECT_EQ(core->read8(kCapitalSlots + 32), 0x77);
 }
 
 class WindowScripts : public Windows {

@@ -208,6 +208,42 @@ TEST_F(SoundDriverTest, OutOfRangeSamplesPerFrameIsAFault) {
     EXPECT_EQ(core->fault.address, kSoundArea + 16);
 }
 
+TEST_F(SoundDriverTest, MixChecksSamplesChannelsAndTheWriteOffset) {
+    struct Case {
+        uint32_t samples, channels, period, countdown;
+        uint32_t error_field;  // 0: the V-blank pass succeeds
+    };
+    const Case cases[] = {
+        {16, 8, 0, 0, 0},        {12, 8, 0, 0, 16},       {1584, 8, 0, 0, 0},     {1588, 8, 0, 0, 16},
+        {178, 8, 0, 0, 16},      {176, 12, 0, 0, 0},      {176, 13, 0, 0, 16},    {176, 0, 0, 0, 0},
+        // Offset (period - countdown + 1) x samples, at most 1584 - samples; a countdown of 1 writes at 0.
+        {176, 8, 9, 2, 0},       {176, 8, 10, 2, 4},      {176, 8, 9, 10, 0},     {176, 8, 9, 11, 4},
+        {176, 8, 20, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " " << c.channels << " " << c.period << " " << c.countdown);
+        boot();
+        core->write32(kSoundArea + 16, c.samples);
+        core->write8(kSoundArea + 6, uint8_t(c.channels));
+        core->write8(kSoundArea + 11, uint8_t(c.period));
+        core->write8(kSoundArea + 4, uint8_t(c.countdown));
+        EXPECT_EQ(run_driver(), c.error_field == 0);
+        EXPECT_EQ(runner().error, c.error_field == 0 ? 0u : kSoundErrorRange);
+        if (c.error_field != 0) {
+            EXPECT_EQ(runner().address, kSoundArea + c.error_field);
+        }
+    }
+}
+
+TEST_F(SoundDriverTest, SoundRateIndexIsOneToTwelve) {
+    boot();
+    for (uint32_t r : {0u, 1u, 12u, 13u}) {
+        core->write8(kSoundArea + 8, 0x55);
+        EXPECT_EQ(set_sound_rate(*core, r << 16), r == 1 || r == 12) << r;
+        EXPECT_EQ(core->read8(kSoundArea + 8), r == 1 || r == 12 ? r : 0x55) << r;
+    }
+}
+
 TEST_F(SoundDriverTest, LockedOrSuspendedAreaSkipsTheVblank) {
     put_voice(0, kSquareVoice);
     put_song(1, 0, 0, {looping_note(kTrackData)});

@@ -146,6 +146,27 @@ TEST_F(WindowEffects, WaveShiftsAndBlendsByLine) {
     EXPECT_EQ(core->read8(kHblankModeByte), 0);
 }
 
+TEST_F(WindowEffects, WaveBlendStepsAtEachBandsLastLine) {
+    // c = base line + VCOUNT; each blend holds up to and including its line.
+    struct {
+        int16_t base;
+        uint32_t line;
+        uint16_t alpha;
+    } cases[] = {
+        {0, 55, 0x0808},  {0, 56, 0x0907},  {0, 64, 0x0907},  {0, 65, 0x0A06},  {0, 72, 0x0A06},
+        {0, 73, 0x0B05},  {0, 80, 0x0B05},  {0, 81, 0x0C04},  {0, 88, 0x0C04},  {0, 89, 0x0D03},
+        {0, 96, 0x0D03},  {0, 97, 0x0E02},  {0, 104, 0x0E02}, {0, 105, 0x0F01}, {0, 112, 0x0F01},
+        {0, 113, 0x1000}, {-10, 65, 0x0808}, {-10, 66, 0x0907}, {50, 62, 0x0F01}, {50, 63, 0x1000},
+    };
+    hblank_callback(1, 0x0802E268);
+    for (auto k : cases) {
+        core->write16(kLineSpeed, uint16_t(k.base));
+        at_line(k.line);
+        ASSERT_TRUE(service_hblank(c()));
+        EXPECT_EQ(reg(0x052), k.alpha) << k.base << " + " << k.line;
+    }
+}
+
 TEST_F(WindowEffects, SplitBlendAlternatesLines104And0) {
     core->write32(kVcountCallbacks + 4, 0x080CD4E1);
     core->write8(kVcountModeByte, 1);
@@ -426,7 +447,7 @@ TEST_F(WindowEffects, EdgeStepRoutine) {
         {1, kLineCentreY, 100, 104}, {1, kLineCentreY, 236, 236}, {0, kLineCentreY, 5, 1},
         {0, kLineCentreY, 4, 4},     {2, kLineCentreX, 10, 6},    {3, kLineCentreX, 235, 239},
         {5, kLineRadius, 197, 199},  {5, kLineRadius, 198, 198},  {4, kLineRadius, 2, 2},
-        {6, kLineRadius, 50, 50},
+        {4, kLineRadius, 3, 1},      {6, kLineRadius, 50, 50},
     };
     for (auto k : cases) {
         core->write8(k.field, k.before);
