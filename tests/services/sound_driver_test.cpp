@@ -236,6 +236,8 @@ TEST_F(SoundDriverTest, MixChecksSamplesChannelsAndTheWriteOffset) {
 }
 
 TEST_F(SoundDriverTest, SoundRateIndexIsOneToTwelve) {
+    // Usable sample counts on both sides, so only the index can refuse.
+    rom.put16(kRomSamplesPerFrame, 96).put16(kRomSamplesPerFrame + 2 * 13, 304);
     boot();
     for (uint32_t r : {0u, 1u, 12u, 13u}) {
         core->write8(kSoundArea + 8, 0x55);
