@@ -276,7 +276,7 @@ TEST_F(EventOpcodes, ComparisonJumpsAtTheirBoundaries) {
         {49, 1, 500, 500, true},    {49, 1, 500, 501, false},    {49, 1, 501, 500, true},
         {50, 1, 500, 500, false},   {50, 1, 499, 500, true},     {50, 1, 500, 499, false},
         {49, 1, 0x8000, 1, true},   {50, 1, 0x8000, 1, false},   // unsigned
-        {48, 0, 0x34, 0x1234, true}, {49, 0, 0x34, 0x0135, false}, {50, 0, 0x34, 0x0135, true},  // low byte
+        {48, 0, 0x34, 0x1234, true}, {49, 0, 0x34, 0x0134, true},   {50, 0, 0x35, 0x0134, false},  // low byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.opcode) << " " << int(c.kind) << " " << c.variable << " " << c.value);
@@ -514,6 +514,8 @@ TEST_F(EventOpcodes, BrightnessStepsStopExactlyAtTheirBounds) {
         {63, 125, 8, 128, false, false},
         {63, 120, -8, 128, false, false},
         {63, 131, -8, 128, false, false},
+        {63, 121, 8, 128, false, false},
+        {63, 135, 8, 128, false, false},
         {63, 136, 8, 128, false, false},
         {63, 137, 8, 129, false, false},
         {63, 119, 8, 127, false, false},
@@ -624,7 +626,7 @@ TEST_F(GraphicsOpcodes, DestinationRangesAtTheirEdges) {
         {6, 0x06000000, false, kVideoStaging, true},
         {6, 0x050003F0, true, 0x050003F0, false},
         {7, 0x02000000, false, 0x02000000, false},
-        {7, 0x03007FF0, false, 0x03007FF0, false},
+        {7, 0x03007FFF, false, 0x03007FFF, false},  // runs on through the work RAM's mirror
         {7, 0x01FFFFF0, false, 0, false},
         {7, 0x05000000, false, 0, false},
         {7, 0x05000000, true, 0x05000000, false},
