@@ -133,6 +133,85 @@ TEST_F(Windows, InitClearsCharacterDataAndNumbersTheMap) {
     EXPECT_FALSE(init_message_window(*core, q, 4, 1, 0, 1, 0, 0, 0, kVram, kMap));
 }
 
+TEST_F(Windows, InitClearsEveryLineSlotAndMapEntryOfItsSizeOnly) {
+    // Line slots start at rows 0, 2, 4, ... below the height; the map covers
+    // height rows of width entries. Everything just outside stays 0xAAAA.
+    struct Case {
+        uint8_t width, height;
+        uint32_t slots;
+    };
+    const Case cases[] = {{4, 2, 1}, {4, 3, 2}, {4, 4, 2}, {3, 5, 3}, {1, 6, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.width) << "x" << int(c.height));
+        const uint32_t line = c.width * 64u;
+        for (uint32_t i = 0; i < line * (c.slots + 1); i += 2) core->write16(kVram + i, 0xAAAA);
+        for (uint32_t i = 0; i <= c.height; ++i)
+            for (uint32_t j = 0; j <= c.width; ++j) core->write16(kMap + 64 * i + 2 * j, 0xAAAA);
+        const uint32_t w = create_message_window(*core);
+        ASSERT_TRUE(init_message_window(*core, w, c.width, c.height, 0, 1, 0, 1, 0, kVram, kMap));
+        EXPECT_EQ(core->read32(kVram), 0x44444444u);
+        EXPECT_EQ(core->read32(kVram + line * c.slots - 4), 0x44444444u);
+        EXPECT_EQ(core->read32(kVram + line * c.slots), 0xAAAAAAAAu);
+        const uint32_t last = uint32_t(c.width) * c.height;  // the window's last tile, from tile base 1
+        EXPECT_EQ(core->read16(kMap + 64 * (c.height - 1) + 2 * (c.width - 1)), (0xAAAA & 0xFC00) + last);
+        EXPECT_EQ(core->read16(kMap + 64 * c.height), 0xAAAA);
+        EXPECT_EQ(core->read16(kMap + 2 * c.width), 0xAAAA);
+        ASSERT_TRUE(destroy_message_window(*core, w));
+        // Queued clearing: one copy per slot.
+        clear_queue();
+        const uint32_t q = create_message_window(*core);
+        ASSERT_TRUE(init_message_window(*core, q, c.width, c.height, 0, 1, 0, 1, kWinFlagQueueClear, kVram, kMap));
+        const std::vector<Entry> copies = queued();
+        ASSERT_EQ(copies.size(), c.slots);
+        EXPECT_EQ(copies.back(), (Entry{kLineBuffer, kVram + line * (c.slots - 1), line}));
+        ASSERT_TRUE(destroy_message_window(*core, q));
+        clear_queue();
+    }
+}
+
+TEST_F(Windows, OnlyFourAndSixRowWindowsScrollTheirText) {
+    for (uint8_t height : {3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(int(height));
+        const uint32_t w = open(4, height, 0, 1, 0, 1);
+        core->write8(w + kWinCountdown, 9);
+        core->write8(kScrollStepPending, 0);
+        const uint16_t bottom = core->read16(kMap + 64 * (height - 1));
+        ASSERT_TRUE(scroll_window_text(*core, w, false));
+        const bool scrolls = height == 4 || height == 6;
+        EXPECT_EQ(core->read8(w + kWinCountdown), scrolls ? 2 : 9);
+        EXPECT_EQ(core->read8(kScrollStepPending), scrolls ? 1 : 0);
+        EXPECT_EQ(core->read16(kMap + 64 * (height - 1)), scrolls ? 1 : bottom);
+        EXPECT_EQ(core->read16(kMap + 64 * (height - 2)), bottom) << "the rows move up in every window";
+        ASSERT_TRUE(destroy_message_window(*core, w));
+    }
+}
+
+TEST_F(Windows, TypedGlyphQueuesItsColumnsUpToTheLineEnd) {
+    // A 4-tile line (F = 128 bytes per tile row): up to 96 bytes from the
+    // glyph's tile column G onward, in both tile rows; nothing once G reaches F.
+    struct Case {
+        uint8_t x;
+        uint32_t from, bytes;
+    };
+    const Case cases[] = {{0, 0, 96}, {8, 32, 96}, {15, 32, 96}, {16, 64, 64}, {31, 96, 32}, {32, 128, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.x));
+        const uint32_t w = open(4, 4, c.x, 1, 2);
+        text(kText, {1, 0xE1});
+        clear_queue();
+        ASSERT_TRUE(start_window_text(*core, w, kText));
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(state(w), kWindowCharDelay);
+        if (c.bytes == 0) {
+            EXPECT_TRUE(queued().empty());
+        } else {
+            EXPECT_EQ(queued(), (std::vector<Entry>{{kLineBuffer + c.from, kVram + c.from, c.bytes},
+                                                    {kLineBuffer + 128 + c.from, kVram + 128 + c.from, c.bytes}}));
+        }
+        ASSERT_TRUE(destroy_message_window(*core, w));
+    }
+}
+
 TEST_F(Windows, UntimedLineDrawsGlyphsAndQueuesTheLine) {
     const uint32_t w = open();
     text(kText, {1, 1, 0xE1});
