@@ -515,6 +515,41 @@ TEST_F(WindowEffects, CircleLineEffectDrawsThroughDma0) {
     EXPECT_EQ(dispatch_effect_routine(c(), 0x080CE72C, kScratch, bytes), kFailed);
 }
 
+TEST_F(WindowEffects, CircleLinesInsideTheRadiusAndRadiiItKeepsBuilding) {
+    const uint32_t table = heap_alloc(c(), 241, true);
+    for (uint32_t k = 0; k <= 240; ++k) core->write8(table + k, uint8_t(k));  // half-width k at entry k
+    core->write32(kCircleTable, table);
+    hblank_callback(6, 0x080CE4AC);
+    core->write8(kLineCentreX, 100);
+    core->write8(kLineCentreY, 80);
+    core->write8(kLineRadius, 10);
+    // Drawn only strictly between cy - r and cy + r; entry r - |i - cy|.
+    struct {
+        uint8_t counter;
+        uint16_t edge;
+    } lines[] = {{70, 0}, {71, 99 * 256 + 101}, {80, 90 * 256 + 110}, {89, 99 * 256 + 101}, {90, 0}};
+    for (auto l : lines) {
+        core->write8(kLineCounter, l.counter);
+        core->write16(kLineEdgeWord, 0xEEEE);
+        at_line(5);
+        ASSERT_TRUE(service_hblank(c()));
+        EXPECT_EQ(core->read16(kLineEdgeWord), l.edge) << int(l.counter);
+        EXPECT_EQ(core->read8(kLineCounter), l.counter + 1);
+    }
+    // At line 160 a radius of 1-199 rebuilds the table; others end the circle.
+    core->write8(kLineRadiusStep, 0);
+    for (uint8_t r : {0, 1, 199, 200}) {
+        core->write8(kCircleFinished, 0);
+        core->write8(kLineRadius, r);
+        core->write8(table, 0xEE);
+        at_line(160);
+        ASSERT_TRUE(service_hblank(c()));
+        const bool builds = r >= 1 && r <= 199;
+        EXPECT_EQ(core->read8(kCircleFinished), builds ? 0 : 255) << int(r);
+        EXPECT_EQ(core->read8(table), builds ? 0 : 0xEE) << int(r);
+    }
+}
+
 TEST_F(WindowEffects, CircleWidthsFollowTheRadiusStep) {
     const uint32_t table = heap_alloc(c(), 241, true);
     core->write32(kCircleTable, table);
