@@ -585,6 +585,27 @@ TEST_F(AreaSoundTest, InsideStartsTheSongOutsideStopsIt) {
     EXPECT_TRUE(core->read32(player(0) + 4) & 0x80000000u);
 }
 
+TEST_F(AreaSoundTest, EveryEdgePixelIsInsideAndTheNextOneOutside) {
+    struct Case {
+        int x, y;
+        bool inside;
+        uint8_t volume;  // track volume byte: the fade volume / 4
+    };
+    const Case cases[] = {
+        {100, 60, true, 0},   {99, 60, false, 64},  {200, 60, true, 64},  {201, 60, false, 64},
+        {150, 50, true, 37},  {150, 49, false, 64}, {150, 80, true, 37},  {150, 81, false, 64},
+        {185, 60, true, 63},  // 85 px x 3 = 255
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        bool done = false;
+        place(c.x, c.y);
+        ASSERT_TRUE(update_area_sound(*core, kRecord, &done));
+        EXPECT_EQ(core->read8(0x2004520 + 40), c.inside ? 1 : 0);
+        EXPECT_EQ(core->read8(track(0, 0) + 19), c.volume);
+    }
+}
+
 TEST_F(AreaSoundTest, RefusalsAndMissingActors) {
     bool done = false;
     place(150, 60);
