@@ -235,6 +235,24 @@ TEST_F(SoundDriverTest, MixChecksSamplesChannelsAndTheWriteOffset) {
     }
 }
 
+TEST_F(SoundDriverTest, APlayerRunsAtMostSixteenTracks) {
+    put_voice(0, kSquareVoice);
+    put_song(1, 0, 0, {looping_note(kTrackData)});
+    for (uint32_t count : {0u, 16u, 17u}) {
+        SCOPED_TRACE(count);
+        boot();
+        ASSERT_TRUE(play_song(*core, 1, 0));
+        core->write8(player(0) + 8, uint8_t(count));
+        EXPECT_EQ(run_driver(), count <= 16);
+        if (count <= 16) {
+            EXPECT_EQ(core->read32(player(0) + 4), 1u) << "track 0 ran its tick, also for a count of 0";
+        } else {
+            EXPECT_EQ(runner().error, kSoundErrorRange);
+            EXPECT_EQ(runner().address, player(0) + 8);
+        }
+    }
+}
+
 TEST_F(SoundDriverTest, SoundRateIndexIsOneToTwelve) {
     // Usable sample counts on both sides, so only the index can refuse.
     rom.put16(kRomSamplesPerFrame, 96).put16(kRomSamplesPerFrame + 2 * 13, 304);
