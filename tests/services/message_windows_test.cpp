@@ -784,6 +784,26 @@ TEST_F(Windows, InlineIconsUseActorsThreeToSeven) {
     EXPECT_EQ(core->read8(actors + 104 * 8 + actor::kActive), 0);
 }
 
+TEST_F(Windows, IconsBelowTheLastLineStayOnIt) {
+    test::put_window_template(rom, 0, test::WindowTemplateFields{});
+    struct Case {
+        uint8_t height;
+        uint16_t line, shown_on;
+    };
+    // The line's own row until 2 x line reaches the height, then line height / 2 - 1.
+    const Case cases[] = {{4, 1, 1}, {4, 2, 1}, {5, 2, 2}, {5, 3, 1}, {6, 2, 2}, {6, 3, 2}};
+    for (const Case& c : cases) {
+        const uint32_t w = open(8, c.height);
+        core->write32(w + kWinTemplate, test::kTemplateTable);
+        core->write16(w + kWinLine, c.line);
+        core->write8(actors + 104 * 3 + actor::kActive, 0);
+        ASSERT_TRUE(show_inline_icon(*core, w, 0));
+        EXPECT_EQ(core->read32(actors + 104 * 3 + actor::kHeight), (uint32_t(16 * c.shown_on) << 16) + 0x8000)
+            << int(c.height) << " " << c.line;
+        ASSERT_TRUE(destroy_message_window(*core, w));
+    }
+}
+
 TEST(NumberCodes, FormatsPadAndTruncate) {
     struct Case {
         uint8_t format;
