@@ -265,6 +265,35 @@ TEST_F(EventOpcodes, IndexedAndConditionalJumps) {
     expect_at(0x02000700);
 }
 
+TEST_F(EventOpcodes, ComparisonJumpsAtTheirBoundaries) {
+    struct Case {
+        uint8_t opcode, kind;
+        uint16_t variable, value;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {48, 1, 500, 500, true},    {48, 1, 500, 499, false},    {48, 1, 500, 501, false},
+        {49, 1, 500, 500, true},    {49, 1, 500, 501, false},    {49, 1, 501, 500, true},
+        {50, 1, 500, 500, false},   {50, 1, 499, 500, true},     {50, 1, 500, 499, false},
+        {49, 1, 0x8000, 1, true},   {50, 1, 0x8000, 1, false},   // unsigned
+        {48, 0, 0x34, 0x1234, true}, {49, 0, 0x34, 0x0134, true},   {50, 0, 0x35, 0x0134, false},  // low byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.opcode) << " " << int(c.kind) << " " << c.variable << " " << c.value);
+        if (c.kind != 0) {
+            write_halfword_variable(*core, 77, c.variable);
+        } else {
+            write_byte_variable(*core, 77, uint8_t(c.variable));
+        }
+        ASSERT_TRUE(exec(c.opcode, Operands().b(c.kind).h(77).h(c.value).w(0x02000600)));
+        if (c.jumps) {
+            expect_at(0x02000600);
+        } else {
+            expect_advanced(9);
+        }
+    }
+}
+
 TEST_F(EventOpcodes, VariableOpcodes) {
     write_byte_variable(*core, 300, 0x81);
     write_halfword_variable(*core, 300, 0xBEEF);
@@ -393,6 +422,8 @@ TEST_F(EventOpcodes, DisplayOpcodes) {
 
     for (uint8_t op : {20, 21}) {
         SetUp();
+        EXPECT_TRUE(exec(op, Operands().b(3).fill(7, 0))) << "layer 3 is the last";
+        SetUp();
         EXPECT_FALSE(exec(op, Operands().b(4).fill(7, 0)));
         expect_error(kScriptOperationFailed, op, kPc);
     }
@@ -415,6 +446,8 @@ TEST_F(EventOpcodes, DisplayOpcodes) {
     EXPECT_EQ(core->read16(kShadowDispcnt) & 0xF, mode);
     ASSERT_TRUE(exec(76, Operands().b(3)));
     EXPECT_EQ(core->read16(kShadowDispcnt) & 0xF, 3);
+    ASSERT_TRUE(exec(76, Operands().b(5)));
+    EXPECT_EQ(core->read16(kShadowDispcnt) & 0xF, 5);
 
     ASSERT_TRUE(exec(82, Operands().b(1)));
     EXPECT_TRUE(yielded());
@@ -461,6 +494,48 @@ TEST_F(EventOpcodes, BrightnessAwayFromNeutralEndsAtItsBounds) {
     EXPECT_EQ(core->read8(kShadowBrightness), 60);
     EXPECT_TRUE(yielded());
     EXPECT_EQ(core->read8(kScriptOpcode), 64);  // repeats
+}
+
+TEST_F(EventOpcodes, BrightnessStepsStopExactlyAtTheirBounds) {
+    struct Case {
+        uint8_t opcode;
+        uint8_t level;
+        int8_t step;
+        uint8_t after;
+        bool done, forced_blank;
+    };
+    const Case cases[] = {
+        // Away from neutral: up while level + step stays within 255, down while above the step.
+        {64, 215, 40, 255, false, false},
+        {64, 216, 40, 216, true, true},
+        {64, 41, -40, 1, false, false},
+        {64, 40, -40, 40, true, false},
+        // Back to neutral: each step stops at 128 from either side; a step of 128 lands there.
+        {63, 125, 8, 128, false, false},
+        {63, 120, -8, 128, false, false},
+        {63, 131, -8, 128, false, false},
+        {63, 121, 8, 128, false, false},
+        {63, 135, 8, 128, false, false},
+        {63, 136, 8, 128, false, false},
+        {63, 137, 8, 129, false, false},
+        {63, 119, 8, 127, false, false},
+        {63, 10, -128, 128, false, false},
+        {63, 128, 8, 128, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.opcode) << " " << int(c.level) << " " << int(c.step));
+        SetUp();
+        core->write8(kShadowBrightness, c.level);
+        ASSERT_TRUE(exec(c.opcode, Operands().b(uint8_t(c.step))));
+        EXPECT_EQ(core->read8(kShadowBrightness), c.after);
+        EXPECT_EQ((core->read16(kShadowDispcnt) & 0x80) != 0, c.forced_blank);
+        if (c.done) {
+            expect_advanced(1);
+        } else {
+            EXPECT_TRUE(yielded());
+            EXPECT_EQ(core->read8(kScriptOpcode), c.opcode);
+        }
+    }
 }
 
 TEST_F(EventOpcodes, WaitForAYieldsUntilANewPressThenPassesItsOperand) {
@@ -535,6 +610,42 @@ TEST_F(GraphicsOpcodes, DirectDecompressionOnlyToRamOrDuringForcedBlank) {
     expect_error(kScriptOperationFailed, 7, kRomData + 0x100);
 }
 
+TEST_F(GraphicsOpcodes, DestinationRangesAtTheirEdges) {
+    struct Case {
+        uint8_t opcode;
+        uint32_t destination;
+        bool forced_blank;
+        uint32_t written;  // where the data lands, 0 for nowhere
+        bool queued;
+    };
+    const Case cases[] = {
+        {6, 0x05000000, false, 0x0201C720, true},
+        {6, 0x050003F0, false, 0x0201C720 + 0x3F0, true},  // the palette's last 16 bytes
+        {6, 0x05000400, false, 0, false},
+        {6, 0x05FFFFF0, false, 0, false},
+        {6, 0x06000000, false, kVideoStaging, true},
+        {6, 0x050003F0, true, 0x050003F0, false},
+        {7, 0x02000000, false, 0x02000000, false},
+        {7, 0x03007FFF, false, 0x03007FFF, false},  // runs on through the work RAM's mirror
+        {7, 0x01FFFFF0, false, 0, false},
+        {7, 0x05000000, false, 0, false},
+        {7, 0x05000000, true, 0x05000000, false},
+        {7, 0x04FFFFF0, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.opcode) << " " << std::hex << c.destination << " " << c.forced_blank);
+        SetUp();
+        if (c.forced_blank) core->write16(kDispcnt, 0x80);
+        ASSERT_TRUE(exec(c.opcode, Operands().w(kRomData).w(c.destination)));
+        EXPECT_FALSE(core->bad_access);
+        if (c.written != 0) {
+            EXPECT_EQ(bytes_at(c.written, 16), data);
+        }
+        EXPECT_EQ(core->read8(kDmaQueueWrite), c.queued ? 3 : 0);
+        expect_advanced(8);
+    }
+}
+
 TEST_F(GraphicsOpcodes, CopiesAndFills) {
     GuestWriter(*core).put_bytes(kData, data);
     write_pointer_register(*core, 2, kData);
@@ -559,6 +670,10 @@ TEST_F(GraphicsOpcodes, CopiesAndFills) {
     ASSERT_TRUE(exec(24, Operands().b(1).h(0x1111).h(8).w(0x06000300)));
     EXPECT_EQ(core->read16(0x06000300), 0);  // queued for the V-blank
     EXPECT_EQ(core->read8(kDmaQueueWrite), 6);
+    // The last address below video memory is filled at once even with the display on.
+    ASSERT_TRUE(exec(24, Operands().b(1).h(0x2222).h(2).w(0x05FFFFFE)));
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 6);
+    EXPECT_EQ(core->read32(0x040000D8), 0x05FFFFFEu);
 }
 
 TEST_F(GraphicsOpcodes, CompressedRows) {
@@ -588,6 +703,13 @@ TEST_F(GraphicsOpcodes, CompressedRows) {
     SetUp();
     EXPECT_FALSE(exec(53, Operands().w(kRomData).w(kData).h(0x400).h(0x101).h(0)));
     expect_error(kScriptOperationFailed, 53, kPc);
+    // Exactly 0x40000 bytes of rows is allowed, one more is not.
+    SetUp();
+    ASSERT_TRUE(exec(52, Operands().w(kRomData).w(0x06000000).h(0x4000).h(16).h(0x4000)));
+    EXPECT_EQ(core->read8(kDmaQueueWrite), 48);
+    SetUp();
+    EXPECT_FALSE(exec(52, Operands().w(kRomData).w(0x06000000).h(0xCCCD).h(5).h(0)));  // 0x40001
+    expect_error(kScriptOperationFailed, 52, kPc);
     SetUp();
     EXPECT_FALSE(exec(53, Operands().w(kRomData + 0x100).w(kData).h(8).h(2).h(8)));
     expect_error(kScriptOperationFailed, 53, kRomData + 0x100);
@@ -653,6 +775,24 @@ TEST_F(SoundOpcodes, PlayStopAndFade) {
     rom.put16(kRomSongTable + 8 * 252 + 4, 6);
     EXPECT_FALSE(exec(10, Operands().h(252).b(0)));
     expect_error(kScriptOperationFailed, 10, kPc);
+}
+
+TEST_F(SoundOpcodes, FieldSongsAre200To299AndModesFromThreeCountAsTwo) {
+    for (uint32_t song : {199u, 200u, 299u, 300u})
+        test::put_song(rom, song, 0, kHeader250, 0, 0, 0x08780100, {0x08780400});
+    SetUp();
+    start_driver();
+    for (uint32_t song : {199u, 200u, 299u, 300u}) {
+        write_halfword_variable(*core, 15, 7);
+        ASSERT_TRUE(exec(10, Operands().h(uint16_t(song)).b(0))) << song;
+        EXPECT_EQ(read_halfword_variable(*core, 15), song >= 200 && song <= 299 ? song : 7) << song;
+    }
+    // Mode 3 with a fade period on the same song fades it back in as mode 2 does.
+    ASSERT_TRUE(exec(10, Operands().h(250).b(0)));
+    ASSERT_TRUE(exec(11, Operands().h(250).b(6)));
+    ASSERT_TRUE(exec(10, Operands().h(250).b(3)));
+    EXPECT_EQ(core->read16(test::SoundLayout::player(0) + 40), 2);
+    EXPECT_EQ(playing(0), kHeader250);
 }
 
 TEST_F(SoundOpcodes, WaitForASongRepeatsUntilItsPlayerMovesOn) {

@@ -218,11 +218,14 @@ TEST_F(Collision, ShapeEdges) {
         {box, 100, 100, false, true},
         {box, 101, 100, false, false},  // x = Zx + 1 leaves (not strict)
         {box, 80, 68, true, true},      // y = Zy - 32 enters
+        {box, 80, 67, true, false},
         {box, 80, 108, true, false},    // y = Zy + 8 leaves (strict)
         {box, 80, 108, false, true},
+        {box, 80, 109, false, false},
         {circle, 109, 100, true, true},  // distance 9
         {circle, 110, 100, true, false},  // distance 10
         {circle, 110, 100, false, true},
+        {circle, 111, 100, false, false},
         {circle, 106, 108, true, false},  // 6, 8: distance 10
         {circle, 94, 92, false, true},
     };

@@ -69,6 +69,28 @@ TEST_F(DisplayShadows, MosaicCentringShiftsMosaicLayersOnly) {
     EXPECT_EQ(reg(0x014), 0);  // background 1 is not a mosaic layer
 }
 
+TEST_F(DisplayShadows, MosaicCentringTakesTheRemainderUpToHalfABlock) {
+    // Shift = size / 2, or (screen mod (size + 1)) - 1 when that remainder is
+    // neither 0 nor above size / 2.
+    struct {
+        uint8_t h, v;
+        uint16_t h_shift, v_shift;
+    } cases[] = {
+        {12, 13, 5, 5},  // remainders 6 and 6, equal to half the size
+        {8, 5, 4, 2},    // remainders 6 and 4, one and two above it
+        {6, 11, 1, 3},
+        {14, 15, 7, 7},  // no remainder
+    };
+    set_mosaic_layers(*core, 1, 4);
+    for (auto c : cases) {
+        core->write16(kShadowMosaic, uint16_t(c.h | c.v << 4));
+        mark_backgrounds_dirty(*core, 1);
+        commit_display_registers(*core);
+        EXPECT_EQ(reg(0x010), c.h_shift) << int(c.h);
+        EXPECT_EQ(reg(0x012), c.v_shift) << int(c.v);
+    }
+}
+
 TEST_F(DisplayShadows, BrightnessLevels) {
     struct {
         uint8_t level;

@@ -82,6 +82,47 @@ TEST_F(DmaQueue, DrainStopsAtLine220AndWhenEmpty) {
     EXPECT_EQ(core->read8(kDmaQueueRead), 3);
 }
 
+TEST_F(DmaQueue, DrainRunsUpToLine219AndEmptiesAFullQueue) {
+    // 84 waiting copies, each of one word to its own destination.
+    for (uint32_t i = 0; i < 84; ++i) {
+        core->write32(0x02001000 + 4 * i, 0x1000 + i);
+        queue_dma(*core, 0x02001000 + 4 * i, 0x02002000 + 4 * i, 4);
+    }
+    core->write32(0x02002000 + 4 * 84, 0xEEEE);
+    core->io[6] = 219;
+    drain_dma_queue(*core);
+    EXPECT_EQ(core->read8(kDmaQueueRead), core->read8(kDmaQueueWrite));
+    EXPECT_EQ(core->read32(0x02002000), 0x1000u);
+    EXPECT_EQ(core->read32(0x02002000 + 4 * 83), 0x1000u + 83);
+    EXPECT_EQ(core->read32(0x02002000 + 4 * 84), 0xEEEEu);
+}
+
+TEST_F(DmaQueue, WordUnitsOnlyWhenSourceDestinationAndCountAreAligned) {
+    struct Case {
+        uint32_t source, destination, bytes;
+        bool fixed;
+        uint32_t control;  // DMA3CNT after the transfer (enable cleared)
+        uint8_t last;      // the last byte written; the one after stays 0xEE
+    };
+    // Source bytes are 0x10 + their offset from 0x2001000.
+    const Case cases[] = {
+        {0x02001000, 0x02002000, 8, false, 0x04000002, 0x17}, {0x02001000, 0x02002000, 6, false, 0x00000003, 0x15},
+        {0x02001002, 0x02002000, 8, false, 0x00000004, 0x19}, {0x02001000, 0x02002002, 8, false, 0x00000004, 0x17},
+        {0x02001000, 0x02002000, 8, true, 0x05000002, 0x13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.source << " " << c.destination << " " << c.bytes);
+        for (uint32_t i = 0; i < 16; ++i) {
+            core->write8(0x02001000 + i, uint8_t(0x10 + i));
+            core->write8(0x02002000 + i, 0xEE);
+        }
+        dma_copy_now(*core, c.source, c.destination, c.bytes, c.fixed);
+        EXPECT_EQ(core->read32(0x040000DC), c.control);
+        EXPECT_EQ(core->read8(c.destination + c.bytes - 1), c.last);
+        EXPECT_EQ(core->read8(c.destination + c.bytes), 0xEE);
+    }
+}
+
 TEST_F(DmaQueue, DeferredCommandsFillTheRingWordByWord) {
     queue_deferred_command(*core, 1, 2, 0);
     EXPECT_EQ(core->read8(kDeferredWrite), 0);

@@ -371,6 +371,40 @@ TEST_F(FieldMovement, AreaTestsAreBoundedByTheMap) {
     EXPECT_FALSE(reset_partner_trail(*core));
 }
 
+TEST_F(FieldMovement, AreaTestCoversTheFootprintCellsAndNoMore) {
+    // One wall cell at column 10, row 10 (pixels 80-87 both ways). Columns run
+    // from min x / 8 to (max x + 39) / 8 and rows from (min y + 8) / 8 to
+    // (max y + 31) / 8, both ends exclusive.
+    struct Case {
+        uint32_t x0, y0, x1, y1;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {80, 72, 80, 72, true},    // first column, first row
+        {87, 72, 87, 72, true},    // x / 8 still column 10
+        {88, 72, 88, 72, false},   // starts past it
+        {49, 72, 49, 72, true},    // (49 + 39) / 8 = 11: last column
+        {48, 72, 48, 72, false},   // (48 + 39) / 8 = 10: just short
+        {80, 79, 80, 79, true},    // (79 + 8) / 8 = 10: first row
+        {80, 80, 80, 80, false},   // first row 11
+        {80, 57, 80, 57, true},    // (57 + 31) / 8 = 11: last row
+        {80, 56, 80, 56, false},   // (56 + 31) / 8 = 10: just short
+        {0, 57, 48, 0, false},     // min and max taken per axis
+        {0, 72, 49, 0, true},
+    };
+    wall(10, 10, 0x1000);
+    for (const Case& c : cases) {
+        bool blocked = !c.blocked;
+        ASSERT_TRUE(is_map_area_blocked(*core, c.x0, c.y0, c.x1, c.y1, blocked));
+        EXPECT_EQ(blocked, c.blocked) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    }
+    // Exactly 0x20000 cells is still a map it can test.
+    guest().put16(kMapWidth, 0x200).put16(kMapHeight, 0x100);
+    bool blocked = true;
+    EXPECT_TRUE(is_map_area_blocked(*core, 0, 0, 0, 0, blocked));
+    EXPECT_FALSE(blocked);
+}
+
 TEST_F(FieldMovement, ThePartnerWalksTheTrailAndTurnsAtItsCorners) {
     // Partner at (100, 140), player at (160, 60): up 80 to (100, 60), then right 60.
     place(kPartner, 100, 140, 2);

@@ -133,6 +133,85 @@ TEST_F(Windows, InitClearsCharacterDataAndNumbersTheMap) {
     EXPECT_FALSE(init_message_window(*core, q, 4, 1, 0, 1, 0, 0, 0, kVram, kMap));
 }
 
+TEST_F(Windows, InitClearsEveryLineSlotAndMapEntryOfItsSizeOnly) {
+    // Line slots start at rows 0, 2, 4, ... below the height; the map covers
+    // height rows of width entries. Everything just outside stays 0xAAAA.
+    struct Case {
+        uint8_t width, height;
+        uint32_t slots;
+    };
+    const Case cases[] = {{4, 2, 1}, {4, 3, 2}, {4, 4, 2}, {3, 5, 3}, {1, 6, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.width) << "x" << int(c.height));
+        const uint32_t line = c.width * 64u;
+        for (uint32_t i = 0; i < line * (c.slots + 1); i += 2) core->write16(kVram + i, 0xAAAA);
+        for (uint32_t i = 0; i <= c.height; ++i)
+            for (uint32_t j = 0; j <= c.width; ++j) core->write16(kMap + 64 * i + 2 * j, 0xAAAA);
+        const uint32_t w = create_message_window(*core);
+        ASSERT_TRUE(init_message_window(*core, w, c.width, c.height, 0, 1, 0, 1, 0, kVram, kMap));
+        EXPECT_EQ(core->read32(kVram), 0x44444444u);
+        EXPECT_EQ(core->read32(kVram + line * c.slots - 4), 0x44444444u);
+        EXPECT_EQ(core->read32(kVram + line * c.slots), 0xAAAAAAAAu);
+        const uint32_t last = uint32_t(c.width) * c.height;  // the window's last tile, from tile base 1
+        EXPECT_EQ(core->read16(kMap + 64 * (c.height - 1) + 2 * (c.width - 1)), (0xAAAA & 0xFC00) + last);
+        EXPECT_EQ(core->read16(kMap + 64 * c.height), 0xAAAA);
+        EXPECT_EQ(core->read16(kMap + 2 * c.width), 0xAAAA);
+        ASSERT_TRUE(destroy_message_window(*core, w));
+        // Queued clearing: one copy per slot.
+        clear_queue();
+        const uint32_t q = create_message_window(*core);
+        ASSERT_TRUE(init_message_window(*core, q, c.width, c.height, 0, 1, 0, 1, kWinFlagQueueClear, kVram, kMap));
+        const std::vector<Entry> copies = queued();
+        ASSERT_EQ(copies.size(), c.slots);
+        EXPECT_EQ(copies.back(), (Entry{kLineBuffer, kVram + line * (c.slots - 1), line}));
+        ASSERT_TRUE(destroy_message_window(*core, q));
+        clear_queue();
+    }
+}
+
+TEST_F(Windows, OnlyFourAndSixRowWindowsScrollTheirText) {
+    for (uint8_t height : {3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(int(height));
+        const uint32_t w = open(4, height, 0, 1, 0, 1);
+        core->write8(w + kWinCountdown, 9);
+        core->write8(kScrollStepPending, 0);
+        const uint16_t bottom = core->read16(kMap + 64 * (height - 1));
+        ASSERT_TRUE(scroll_window_text(*core, w, false));
+        const bool scrolls = height == 4 || height == 6;
+        EXPECT_EQ(core->read8(w + kWinCountdown), scrolls ? 2 : 9);
+        EXPECT_EQ(core->read8(kScrollStepPending), scrolls ? 1 : 0);
+        EXPECT_EQ(core->read16(kMap + 64 * (height - 1)), scrolls ? 1 : bottom);
+        EXPECT_EQ(core->read16(kMap + 64 * (height - 2)), bottom) << "the rows move up in every window";
+        ASSERT_TRUE(destroy_message_window(*core, w));
+    }
+}
+
+TEST_F(Windows, TypedGlyphQueuesItsColumnsUpToTheLineEnd) {
+    // A 4-tile line (F = 128 bytes per tile row): up to 96 bytes from the
+    // glyph's tile column G onward, in both tile rows; nothing once G reaches F.
+    struct Case {
+        uint8_t x;
+        uint32_t from, bytes;
+    };
+    const Case cases[] = {{0, 0, 96}, {8, 32, 96}, {15, 32, 96}, {16, 64, 64}, {31, 96, 32}, {32, 128, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.x));
+        const uint32_t w = open(4, 4, c.x, 1, 2);
+        text(kText, {1, 0xE1});
+        clear_queue();
+        ASSERT_TRUE(start_window_text(*core, w, kText));
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(state(w), kWindowCharDelay);
+        if (c.bytes == 0) {
+            EXPECT_TRUE(queued().empty());
+        } else {
+            EXPECT_EQ(queued(), (std::vector<Entry>{{kLineBuffer + c.from, kVram + c.from, c.bytes},
+                                                    {kLineBuffer + 128 + c.from, kVram + 128 + c.from, c.bytes}}));
+        }
+        ASSERT_TRUE(destroy_message_window(*core, w));
+    }
+}
+
 TEST_F(Windows, UntimedLineDrawsGlyphsAndQueuesTheLine) {
     const uint32_t w = open();
     text(kText, {1, 1, 0xE1});
@@ -705,6 +784,26 @@ TEST_F(Windows, InlineIconsUseActorsThreeToSeven) {
     EXPECT_EQ(core->read8(actors + 104 * 8 + actor::kActive), 0);
 }
 
+TEST_F(Windows, IconsBelowTheLastLineStayOnIt) {
+    test::put_window_template(rom, 0, test::WindowTemplateFields{});
+    struct Case {
+        uint8_t height;
+        uint16_t line, shown_on;
+    };
+    // The line's own row until 2 x line reaches the height, then line height / 2 - 1.
+    const Case cases[] = {{4, 1, 1}, {4, 2, 1}, {5, 2, 2}, {5, 3, 1}, {6, 2, 2}, {6, 3, 2}};
+    for (const Case& c : cases) {
+        const uint32_t w = open(8, c.height);
+        core->write32(w + kWinTemplate, test::kTemplateTable);
+        core->write16(w + kWinLine, c.line);
+        core->write8(actors + 104 * 3 + actor::kActive, 0);
+        ASSERT_TRUE(show_inline_icon(*core, w, 0));
+        EXPECT_EQ(core->read32(actors + 104 * 3 + actor::kHeight), (uint32_t(16 * c.shown_on) << 16) + 0x8000)
+            << int(c.height) << " " << c.line;
+        ASSERT_TRUE(destroy_message_window(*core, w));
+    }
+}
+
 TEST(NumberCodes, FormatsPadAndTruncate) {
     struct Case {
         uint8_t format;
@@ -718,6 +817,14 @@ TEST(NumberCodes, FormatsPadAndTruncate) {
         {0x00, 65535, {8, 7, 7, 5, 7, 0}},
         {0x86, 12345, {1, 3, 4, 5, 6, 7, 0}},
         {0x03, 5, {7, 0}},
+        // Each power of ten gains a digit; the digit count equal to the width keeps them all.
+        {0x00, 9, {11, 0}},
+        {0x00, 10, {3, 2, 0}},
+        {0x00, 9999, {11, 11, 11, 11, 0}},
+        {0x00, 10000, {3, 2, 2, 2, 2, 0}},
+        {0x04, 1234, {3, 4, 5, 6, 0}},
+        {0x84, 1234, {3, 4, 5, 6, 0}},
+        {0x85, 1234, {1, 3, 4, 5, 6, 0}},
     };
     test::RomBuilder rom;
     auto core = test::make_hardware_core(rom.bytes());
@@ -742,6 +849,41 @@ TEST(CapitalizedStrings, CopyAtMostThirtyTwoCodes) {
     EXPECT_EQ(core->read8(kCapitalSlots + 32), 150);  // outside 97-143: unchanged
     EXPECT_EQ(core->read8(kCapitalSlots + 34), 0xE0);
     EXPECT_EQ(core->read32(kCapitalSlots + 36), 0xE1u);  // the rest keeps its fill
+}
+
+TEST(CapitalizedStrings, OnlyTheFirstCodeInItsRangeIsRaisedAndTheSlotBoundsTheCopy) {
+    struct Case {
+        std::vector<uint8_t> text;
+        std::vector<uint8_t> slot;  // the slot's first bytes afterwards
+    };
+    const std::vector<uint8_t> fill{0xE1, 0, 0, 0};
+    const Case cases[] = {
+        {{96, 97, 0xE1}, {96, 97, 0xE1, 0}},
+        {{97, 97, 0xE1}, {12, 97, 0xE1, 0}},
+        {{143, 0xE0}, {58, 0xE0, 0, 0}},
+        {{144, 0xE0}, {144, 0xE0, 0, 0}},
+    };
+    test::RomBuilder rom;
+    for (uint32_t i = 0; i < std::size(cases); ++i) rom.put_bytes(0x08100000 + 0x40 * i, cases[i].text);
+    std::vector<uint8_t> ends_last(31, 100);  // the end code is the slot's last byte
+    ends_last.push_back(0xE0);
+    rom.put_bytes(0x08100200, ends_last);
+    rom.put_bytes(0x08100300, std::vector<uint8_t>(33, 101));
+    auto core = test::make_hardware_core(rom.bytes());
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(copy_capitalized_string(*core, 0x08100000 + 0x40 * i, 0), kCapitalSlots);
+        for (uint32_t b = 0; b < cases[i].slot.size(); ++b)
+            EXPECT_EQ(core->read8(kCapitalSlots + b), cases[i].slot[b]) << i << " @" << b;
+        EXPECT_EQ(core->read32(kCapitalSlots + 28), 0xE1u) << i;
+    }
+    core->write8(kCapitalSlots + 32, 0x77);  // slot 1 must stay as it is
+    ASSERT_EQ(copy_capitalized_string(*core, 0x08100200, 0), kCapitalSlots);
+    EXPECT_EQ(core->read8(kCapitalSlots + 30), 100);
+    EXPECT_EQ(core->read8(kCapitalSlots + 31), 0xE0);
+    ASSERT_EQ(copy_capitalized_string(*core, 0x08100300, 0), kCapitalSlots);
+    EXPECT_EQ(core->read8(kCapitalSlots), 101 - 85);
+    EXPECT_EQ(core->read8(kCapitalSlots + 31), 101);
+    EXPECT_EQ(core->read8(kCapitalSlots + 32), 0x77);
 }
 
 class WindowScripts : public Windows {

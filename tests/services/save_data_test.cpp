@@ -152,6 +152,26 @@ TEST_F(SaveData, BlockLengthsAndRefusedRecords) {
     EXPECT_FALSE(core->save_written);
 }
 
+TEST_F(SaveData, RecordsGoToBlocksOneToFourAndRecordsUpToFifty) {
+    struct {
+        uint32_t block, record;
+        bool written;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {4, 50, true}, {4, 51, false}, {5, 0, false}};
+    const uint32_t offsets[] = {0, 238, 1720, 3522, 5164};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.block << " " << c.record);
+        core->save_written = 0;
+        EXPECT_EQ(write_save_record(*core, c.block, c.record), c.written);
+        EXPECT_EQ(core->save_written != 0, c.written);
+        if (!c.written) continue;
+        const uint32_t at = offsets[c.block] + 220 * c.record;
+        for (uint32_t copy : {0u, kSaveCopySize}) {
+            EXPECT_EQ(save(copy + at + 4), c.block) << copy;
+            EXPECT_EQ(save(copy + at + 5), c.record) << copy;
+        }
+    }
+}
+
 TEST_F(SaveData, InstallsTheSaveRoutines) {
     test::RomBuilder r = save_rom();
     r.put8(0x080EC104, 0xAB).put8(0x080EC184 + 75, 0xCD);

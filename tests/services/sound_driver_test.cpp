@@ -208,6 +208,62 @@ TEST_F(SoundDriverTest, OutOfRangeSamplesPerFrameIsAFault) {
     EXPECT_EQ(core->fault.address, kSoundArea + 16);
 }
 
+TEST_F(SoundDriverTest, MixChecksSamplesChannelsAndTheWriteOffset) {
+    struct Case {
+        uint32_t samples, channels, period, countdown;
+        uint32_t error_field;  // 0: the V-blank pass succeeds
+    };
+    const Case cases[] = {
+        {16, 8, 0, 0, 0},        {12, 8, 0, 0, 16},       {1584, 8, 0, 0, 0},     {1588, 8, 0, 0, 16},
+        {178, 8, 0, 0, 16},      {176, 12, 0, 0, 0},      {176, 13, 0, 0, 16},    {176, 0, 0, 0, 0},
+        // Offset (period - countdown + 1) x samples, at most 1584 - samples; a countdown of 1 writes at 0.
+        {176, 8, 9, 2, 0},       {176, 8, 10, 2, 4},      {176, 8, 9, 10, 0},     {176, 8, 9, 11, 4},
+        {176, 8, 20, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " " << c.channels << " " << c.period << " " << c.countdown);
+        boot();
+        core->write32(kSoundArea + 16, c.samples);
+        core->write8(kSoundArea + 6, uint8_t(c.channels));
+        core->write8(kSoundArea + 11, uint8_t(c.period));
+        core->write8(kSoundArea + 4, uint8_t(c.countdown));
+        EXPECT_EQ(run_driver(), c.error_field == 0);
+        EXPECT_EQ(runner().error, c.error_field == 0 ? 0u : kSoundErrorRange);
+        if (c.error_field != 0) {
+            EXPECT_EQ(runner().address, kSoundArea + c.error_field);
+        }
+    }
+}
+
+TEST_F(SoundDriverTest, APlayerRunsAtMostSixteenTracks) {
+    put_voice(0, kSquareVoice);
+    put_song(1, 0, 0, {looping_note(kTrackData)});
+    for (uint32_t count : {0u, 16u, 17u}) {
+        SCOPED_TRACE(count);
+        boot();
+        ASSERT_TRUE(play_song(*core, 1, 0));
+        core->write8(player(0) + 8, uint8_t(count));
+        EXPECT_EQ(run_driver(), count <= 16);
+        if (count <= 16) {
+            EXPECT_EQ(core->read32(player(0) + 4), 1u) << "track 0 ran its tick, also for a count of 0";
+        } else {
+            EXPECT_EQ(runner().error, kSoundErrorRange);
+            EXPECT_EQ(runner().address, player(0) + 8);
+        }
+    }
+}
+
+TEST_F(SoundDriverTest, SoundRateIndexIsOneToTwelve) {
+    // Usable sample counts on both sides, so only the index can refuse.
+    rom.put16(kRomSamplesPerFrame, 96).put16(kRomSamplesPerFrame + 2 * 13, 304);
+    boot();
+    for (uint32_t r : {0u, 1u, 12u, 13u}) {
+        core->write8(kSoundArea + 8, 0x55);
+        EXPECT_EQ(set_sound_rate(*core, r << 16), r == 1 || r == 12) << r;
+        EXPECT_EQ(core->read8(kSoundArea + 8), r == 1 || r == 12 ? r : 0x55) << r;
+    }
+}
+
 TEST_F(SoundDriverTest, LockedOrSuspendedAreaSkipsTheVblank) {
     put_voice(0, kSquareVoice);
     put_song(1, 0, 0, {looping_note(kTrackData)});
@@ -545,6 +601,27 @@ TEST_F(AreaSoundTest, InsideStartsTheSongOutsideStopsIt) {
     EXPECT_EQ(core->read8(0x2004520 + 40), 0);
     EXPECT_EQ(core->read8(track(0, 0) + 19), 256 >> 2);
     EXPECT_TRUE(core->read32(player(0) + 4) & 0x80000000u);
+}
+
+TEST_F(AreaSoundTest, EveryEdgePixelIsInsideAndTheNextOneOutside) {
+    struct Case {
+        int x, y;
+        bool inside;
+        uint8_t volume;  // track volume byte: the fade volume / 4
+    };
+    const Case cases[] = {
+        {100, 60, true, 0},   {99, 60, false, 64},  {200, 60, true, 64},  {201, 60, false, 64},
+        {150, 50, true, 37},  {150, 49, false, 64}, {150, 80, true, 37},  {150, 81, false, 64},
+        {185, 60, true, 63},  // 85 px x 3 = 255
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        bool done = false;
+        place(c.x, c.y);
+        ASSERT_TRUE(update_area_sound(*core, kRecord, &done));
+        EXPECT_EQ(core->read8(0x2004520 + 40), c.inside ? 1 : 0);
+        EXPECT_EQ(core->read8(track(0, 0) + 19), c.volume);
+    }
 }
 
 TEST_F(AreaSoundTest, RefusalsAndMissingActors) {

@@ -146,6 +146,27 @@ TEST_F(WindowEffects, WaveShiftsAndBlendsByLine) {
     EXPECT_EQ(core->read8(kHblankModeByte), 0);
 }
 
+TEST_F(WindowEffects, WaveBlendStepsAtEachBandsLastLine) {
+    // c = base line + VCOUNT; each blend holds up to and including its line.
+    struct {
+        int16_t base;
+        uint32_t line;
+        uint16_t alpha;
+    } cases[] = {
+        {0, 55, 0x0808},  {0, 56, 0x0907},  {0, 64, 0x0907},  {0, 65, 0x0A06},  {0, 72, 0x0A06},
+        {0, 73, 0x0B05},  {0, 80, 0x0B05},  {0, 81, 0x0C04},  {0, 88, 0x0C04},  {0, 89, 0x0D03},
+        {0, 96, 0x0D03},  {0, 97, 0x0E02},  {0, 104, 0x0E02}, {0, 105, 0x0F01}, {0, 112, 0x0F01},
+        {0, 113, 0x1000}, {-10, 65, 0x0808}, {-10, 66, 0x0907}, {50, 62, 0x0F01}, {50, 63, 0x1000},
+    };
+    hblank_callback(1, 0x0802E268);
+    for (auto k : cases) {
+        core->write16(kLineSpeed, uint16_t(k.base));
+        at_line(k.line);
+        ASSERT_TRUE(service_hblank(c()));
+        EXPECT_EQ(reg(0x052), k.alpha) << k.base << " + " << k.line;
+    }
+}
+
 TEST_F(WindowEffects, SplitBlendAlternatesLines104And0) {
     core->write32(kVcountCallbacks + 4, 0x080CD4E1);
     core->write8(kVcountModeByte, 1);
@@ -426,7 +447,7 @@ TEST_F(WindowEffects, EdgeStepRoutine) {
         {1, kLineCentreY, 100, 104}, {1, kLineCentreY, 236, 236}, {0, kLineCentreY, 5, 1},
         {0, kLineCentreY, 4, 4},     {2, kLineCentreX, 10, 6},    {3, kLineCentreX, 235, 239},
         {5, kLineRadius, 197, 199},  {5, kLineRadius, 198, 198},  {4, kLineRadius, 2, 2},
-        {6, kLineRadius, 50, 50},
+        {4, kLineRadius, 3, 1},      {6, kLineRadius, 50, 50},
     };
     for (auto k : cases) {
         core->write8(k.field, k.before);
@@ -492,6 +513,41 @@ TEST_F(WindowEffects, CircleLineEffectDrawsThroughDma0) {
     EXPECT_EQ(core->read8(kHblankModeByte), 0);
     write_byte_variable(c(), 97, 9);
     EXPECT_EQ(dispatch_effect_routine(c(), 0x080CE72C, kScratch, bytes), kFailed);
+}
+
+TEST_F(WindowEffects, CircleLinesInsideTheRadiusAndRadiiItKeepsBuilding) {
+    const uint32_t table = heap_alloc(c(), 241, true);
+    for (uint32_t k = 0; k <= 240; ++k) core->write8(table + k, uint8_t(k));  // half-width k at entry k
+    core->write32(kCircleTable, table);
+    hblank_callback(6, 0x080CE4AC);
+    core->write8(kLineCentreX, 100);
+    core->write8(kLineCentreY, 80);
+    core->write8(kLineRadius, 10);
+    // Drawn only strictly between cy - r and cy + r; entry r - |i - cy|.
+    struct {
+        uint8_t counter;
+        uint16_t edge;
+    } lines[] = {{70, 0}, {71, 99 * 256 + 101}, {80, 90 * 256 + 110}, {89, 99 * 256 + 101}, {90, 0}};
+    for (auto l : lines) {
+        core->write8(kLineCounter, l.counter);
+        core->write16(kLineEdgeWord, 0xEEEE);
+        at_line(5);
+        ASSERT_TRUE(service_hblank(c()));
+        EXPECT_EQ(core->read16(kLineEdgeWord), l.edge) << int(l.counter);
+        EXPECT_EQ(core->read8(kLineCounter), l.counter + 1);
+    }
+    // At line 160 a radius of 1-199 rebuilds the table; others end the circle.
+    core->write8(kLineRadiusStep, 0);
+    for (uint8_t r : {0, 1, 199, 200}) {
+        core->write8(kCircleFinished, 0);
+        core->write8(kLineRadius, r);
+        core->write8(table, 0xEE);
+        at_line(160);
+        ASSERT_TRUE(service_hblank(c()));
+        const bool builds = r >= 1 && r <= 199;
+        EXPECT_EQ(core->read8(kCircleFinished), builds ? 0 : 255) << int(r);
+        EXPECT_EQ(core->read8(table), builds ? 0 : 0xEE) << int(r);
+    }
 }
 
 TEST_F(WindowEffects, CircleWidthsFollowTheRadiusStep) {
