@@ -63,7 +63,7 @@ TEST_F(Album, EntryListPacksTheCollectedEntriesAndCountsRows) {
         uint32_t collected;
         uint8_t last_row;
     };
-    const Case cases[] = {{0, 0}, {16, 0}, {17, 1}, {24, 1}, {25, 2}, {33, 3}, {40, 3}, {41, 4}, {48, 4}};
+    const Case cases[] = {{0, 0}, {16, 0}, {17, 1}, {24, 1}, {25, 2}, {32, 2}, {33, 3}, {40, 3}, {41, 4}, {48, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.collected);
         reset();
@@ -141,9 +141,12 @@ TEST_F(Album, CursorMovesWithinTheGrid) {
         {"right at a row end", 15, kAlbumRight, 84, 15, 1, 0},
         {"right", 14, kAlbumRight, 84, 15, 0, 0x88F8D89},
         {"up on the top row", 5, kAlbumUp, 84, 5, 1, 0},
+        {"up at the end of the top row", 7, kAlbumUp, 108, 7, 1, 0},
+        {"up from the start of the second row", 8, kAlbumUp, 108, 0, 0, 0x88F8D4D},
         {"up on the lower row", 12, kAlbumUp, 108, 4, 0, 0x88F8D4D},
         {"down on the upper row", 4, kAlbumDown, 84, 12, 0, 0x88F8D61},
         {"down at the limit", 40, kAlbumDown, 84, 40, 1, 0},
+        {"down just below the limit", 39, kAlbumDown, 84, 47, 0, 0x88F8D61},
         {"other direction", 4, 7, 84, 4, 1, 0},
     };
     for (const Case& c : cases) {
