@@ -227,6 +227,8 @@ TEST_F(PendingList, AddingSeveralIdsTakesWhatFits) {
         {0, 3, 3, true, 1, 3, 10},
         {0, 64, 64, true, 2, 32, 1},
         {63, 1, 1, true, 1, 1, 32},
+        {0, 31, 31, true, 1, 31, 1},
+        {0, 32, 32, true, 1, 32, 1},
         {64, 5, 0, false, 0, 32, 1},
         {10, 0, 0, true, 0, 32, 1},
     };
@@ -366,6 +368,26 @@ TEST_F(PendingList, FilingMatchesKindAndIndexAndCountsText6ByTens) {
     EXPECT_EQ(core->read8(filed(1, 1) + 4), 0);
     EXPECT_EQ(core->read8(filed(1, 1) + 5), 3);
     EXPECT_EQ(core->read8(filed(1, 1) + 6), 1);
+}
+
+TEST_F(PendingList, FilingUsesTheLastEntryOfATableButNotTheNext) {
+    // Record 1 files into table 0, whose first entries hold other records.
+    for (uint32_t taken : {63u, 64u}) {
+        SCOPED_TRACE(taken);
+        reset();
+        test::GuestWriter w(*core);
+        for (uint32_t e = 0; e < taken; ++e)
+            w.put32(filed(0, e), record_of(3, 9)).put8(filed(0, e) + 4, 3).put8(filed(0, e) + 5, 9);
+        write_flag(*core, 401, true);
+        set_cursor(0);
+        put_slot(0, kRecord, 1);
+        ASSERT_EQ(call(kOpen), kDone);
+        EXPECT_EQ(core->read16(kResult), 3);
+        EXPECT_EQ(core->read32(filed(0, 63)), taken == 63 ? record_of(3, 1) : record_of(3, 9));
+        EXPECT_EQ(core->read8(filed(0, 63) + 6), taken == 63 ? 1 : 0);
+        EXPECT_EQ(core->read32(filed(1, 0)), 0u) << "the next table stays untouched";
+        EXPECT_EQ(core->read8(filed(1, 0) + 5), 0);
+    }
 }
 
 TEST_F(PendingList, OpeningAnItemFilesItAndRaisesItsCount) {
