@@ -174,7 +174,7 @@ TEST_F(DressUp, TabsWrapOverTheUnlockedSet) {
     const Case cases[] = {
         {3, 2, true, 1},    {3, 1, false, 2},  {3, 1, true, 2},   {0x0D, 1, true, 3},
         {0x0D, 3, true, 4}, {0x0D, 4, true, 1}, {0x0D, 4, false, 3}, {0x0D, 3, false, 1},
-        {0x0D, 0, false, 4}, {0, 2, true, 2},
+        {0x0D, 0, false, 4}, {0, 2, true, 2}, {3, 2, false, 1}, {0x81, 7, true, 8}, {0x81, 8, true, 1},
         {0x0D, 200, false, 4},  // a tab past the 16 bits walks down from the top
     };
     for (const Case& c : cases) {
@@ -204,6 +204,27 @@ TEST_F(DressUp, SetCompletionUnlocksNewTabsOnly) {
     made(31, 2);
     ok(kCompletion);
     EXPECT_EQ(var(96), 0x80);
+}
+
+TEST_F(DressUp, SetCompletionNeedsEveryPartOfTheFirstAndLastSets) {
+    struct Case {
+        std::vector<uint32_t> owned;
+        uint8_t unlocked;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 15, 16, 17}, 0x04},   {{1, 2, 15, 16, 17}, 0},      {{0, 1, 2, 15, 16}, 0},
+        {{12, 13, 14, 27, 28, 29}, 0x40}, {{13, 14, 27, 28, 29}, 0}, {{12, 13, 14, 27, 28}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owned.front() << ".." << c.owned.back());
+        SetUp();
+        for (uint32_t s = 0; s < 5; ++s) rom.put8(kSetTabs + s, uint8_t(0x04 << s));
+        core->write8(kUnlockedTabs, 3);
+        for (uint32_t p : c.owned) own(p, 0x80);
+        ok(kCompletion);
+        EXPECT_EQ(var(96), c.unlocked);
+        EXPECT_EQ(core->read8(kUnlockedTabs), 3 | c.unlocked);
+    }
 }
 
 TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
