@@ -154,6 +154,26 @@ TEST_F(DressUp, ListsHoldOwnedVariantsThenMadePartsInOrder) {
     EXPECT_FALSE(read_flag(*core, 640));
 }
 
+TEST_F(DressUp, ListsReachTheLastBasePartVariantAndShelfSlot) {
+    rom.put8(kPartVariantCounts + 27, 5);
+    own(27, 0x08);  // variant 4 of the last base part of category 0
+    own(29, 0x80);
+    // Made parts at the ends of each category's range.
+    const uint8_t parts[] = {0, 50, 51, 67, 68, 30, 109};
+    for (uint8_t r = 1; r < std::size(parts); ++r) rom.put8(kMadePartOfRecipe + r, parts[r]);
+    made(0, 3);
+    made(1, 4);
+    made(2, 5);
+    made(3, 2);
+    made(29, 1);
+    made(30, 6);  // past the shelf
+    ok(kBuild);
+    EXPECT_EQ(list(0), (std::vector<Pair>{{27, 4}, {30, 0}, {50, 0}}));
+    EXPECT_EQ(list(1), (std::vector<Pair>{{51, 0}, {67, 0}}));
+    EXPECT_EQ(list(2), (std::vector<Pair>{{29, 0}, {68, 0}}));
+    EXPECT_EQ(core->read8(kPartListLengths + 2), 2);
+}
+
 TEST_F(DressUp, CatalogueListsEveryVariantWithoutOwnership) {
     for (uint32_t part = 0; part < kBasePartCount; ++part) rom.put8(kPartVariantCounts + part, 0);
     rom.put8(kPartVariantCounts + 4, 2).put8(kPartVariantCounts + 2, 1);
