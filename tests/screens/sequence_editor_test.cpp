@@ -632,6 +632,30 @@ TEST_F(SongEntries, ALockedSongShowsTheLockedPictureInTheStrip) {
     EXPECT_EQ(core->read16(kListMap + 4 + 64), 0x0A02);
 }
 
+TEST_F(SongEntries, OnlySongsUpToNineCanBeLocked) {
+    rom.put_bytes(0x8310200, picture(0x300)).put_bytes(0x8310300, picture(0x400));
+    core->rom_data = rom.bytes().data();
+    core->rom_size = rom.bytes().size();
+    test::GuestWriter(*core).put32(0x20020D0 + 4 * 9, 0x8310300).put32(0x20020D0 + 4 * 10, 0x8310200);
+    const struct {
+        uint8_t song;
+        bool available;
+        uint16_t third;  // map entry 2
+        bool marked;     // its new-sequence mark actor shows
+    } cases[] = {{9, false, 0x202, false}, {9, true, 0x402, true}, {10, false, 0x302, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.song) << " " << c.available);
+        for (uint32_t a = 35; a <= 38; ++a) put8(actor_at(*core, a) + actor::kActive, 0);
+        write_flag(*core, 309, c.available);
+        put8(kEditorValue, c.song);
+        put8(kEditorDirection, 0);
+        put8(kParameter, 1);
+        ASSERT_EQ(call(0x80C7CB0, kParameter, 1), kDone);
+        EXPECT_EQ(entry(0x2013F60 + 64 * c.song, 2), c.third);
+        EXPECT_EQ(byte(actor_at(*core, 35 + c.song % 4) + actor::kActive), c.marked ? 1 : 0);
+    }
+}
+
 TEST_F(SongEntries, PalettesFollowTheReceivedMark) {
     core->write8(kStore + kReceivedSongMarks + 2, 1);
     const struct {
