@@ -461,6 +461,34 @@ TEST_F(PendingList, AnItemWithoutACountIsAlwaysNew) {
     EXPECT_EQ(buffer(2), (std::vector<uint8_t>{97 + 14, 97}));
 }
 
+TEST_F(PendingList, Item31IsTheLastWithACount) {
+    struct Case {
+        uint32_t index;
+        uint8_t count, after;
+        bool new_item;
+    };
+    const Case cases[] = {{31, 255, 1, true}, {31, 4, 5, false}, {32, 4, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << int(c.count));
+        reset();
+        rom.put16(kPendingDescriptors + 4 * 11, descriptor(2, c.index, 0, 1));
+        rom.put32(0x858CA6C + 4 * c.index, text_ref(13)).put8(0x858D0D8 + 20 * 31 + 5, 9);
+        test::GuestWriter(*core).put8(kInventoryCounts + c.index, c.count);
+        write_flag(*core, 301, !c.new_item);
+        put_slot(0, 11, 1);
+        set_cursor(0);
+        ASSERT_EQ(call(kOpen), kDone);
+        EXPECT_EQ(core->read8(kInventoryCounts + c.index), c.after);
+        EXPECT_EQ(read_flag(*core, 301), c.new_item);
+    }
+    // Texts are numbered from 1, whatever the table holds before text 1.
+    reset();
+    rom.put16(kPendingDescriptors + 4 * 11, descriptor(0, 0, 0, 1)).put32(0x858C6FC, text_ref(1));
+    put_slot(0, 11, 1);
+    set_cursor(0);
+    EXPECT_EQ(call(kOpen), kFailed);
+}
+
 TEST_F(PendingList, OpeningATextComposesItWithItsCapitals) {
     struct Case {
         const char* name;
