@@ -284,6 +284,13 @@ TEST_F(Album, TextWindowsAndTheMoreTextArrow) {
         EXPECT_NE(slot(i), 0u) << i;
         EXPECT_EQ(slot_width(i), 0) << i;
     }
+    // Fewer lines than three still show the arrow and the lower windows.
+    rom.put8(0x86E77D0 + 5 * 2, 2);
+    ASSERT_EQ(call(0x80C4570), kDone);
+    EXPECT_EQ(active(31), 1);
+    ASSERT_EQ(call(0x80C3F50), kDone);
+    EXPECT_EQ(slot_width(1), 14);
+    EXPECT_EQ(slot_width(3), 14);
 
     // An empty slot gets windows without text and no arrow.
     set_cursor(7);
