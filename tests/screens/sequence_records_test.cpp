@@ -201,12 +201,15 @@ TEST_F(SequenceRecords, CheckComparesWithTheModelAndRates) {
         {"the first step differs", kSong, 0, {9, 6, 7, 8}, 1, 9},
         {"step 52 first", kSong, 1, {52, 6, 7, 8}, 1, 9},
         {"one step differs", kSong, 0, {5, 6, 9, 8}, 1, 9},
+        {"the last model step differs", kSong, 0, {5, 6, 7, 9}, 1, 9},
+        {"step 52 last", kSong, 1, {5, 6, 7, 52}, 1, 9},
         {"steps past the model's length", kSong, 0, {5, 6, 7, 8, 40}, 0, 9},
         {"step 52 present", kSong, 1, {5, 52, 7, 8}, 1, 9},
         {"step 52 past the length", kSong, 1, {5, 6, 7, 8, 52}, 0, 9},
         {"four rated steps", kRatedSong, 2, {10, 11, 12, 13, 13, 13}, 0, 1},
         {"five rated steps", kRatedSong, 2, {10, 11, 12, 13, 14}, 0, 2},
         {"seven rated steps", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 3, 3, 3, 3, 3}, 0, 2},
+        {"a rated step as the last model step", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 3, 3, 3, 3, 17}, 0, 3},
         {"eight rated steps", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 3, 3, 3, 3}, 0, 3},
         {"all ten", kRatedSong, 2, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 3, 3}, 1, 0},
         {"rated step past the length", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 18, 3, 3, 3, 19}, 0, 3},
@@ -355,6 +358,7 @@ TEST_F(SequenceRecords, LearnedStepsTestUsesTheSongInByteVariableFour) {
         {{2, 3, 0, 0}, {71, 72}, 1},
         {{2, 3, 0, 0}, {71}, 0},
         {{2, 3, 0, 0, 9}, {71, 72}, 1},  // only the model's four steps count
+        {{0, 0, 0, 9}, {}, 0},           // the fourth does
     };
     for (const Case& c : cases) {
         SetUp();
