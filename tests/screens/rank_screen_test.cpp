@@ -443,6 +443,27 @@ TEST_F(RankScreen, TheClimbToTheTopStopsAfterFourFramesPerPoint) {
     }
 }
 
+TEST_F(RankScreen, ARankPastEachClimbsLimitKeepsClimbing) {
+    struct Case {
+        uint8_t state;
+        uint16_t points, rank;
+    };
+    // Rank 5 climbs on in state 4, rank 6 in state 10; both would stop after 8 frames otherwise.
+    for (const Case& c : {Case{kRankClimb, 10, 5}, Case{kRankClimbToTop, 52, 6}}) {
+        SCOPED_TRACE(int(c.state));
+        set_gain(2);
+        reset();
+        write_byte_variable(*core, kGainIndexVariable, kGainIndex);
+        set_points(c.points);
+        set_rank(c.rank);
+        set_state(c.state);
+        for (int f = 0; f < 12; ++f) step_ok();
+        EXPECT_EQ(state(), c.state);
+        EXPECT_EQ(frames(), 12);
+        EXPECT_EQ(y_velocity(23), -0x8000);
+    }
+}
+
 TEST_F(RankScreen, IdleStatesDoNothing) {
     for (uint8_t s : {1, 3, 8, 11, 12, 200}) {
         set_state(s);
