@@ -265,6 +265,11 @@ TEST_F(WordList, SelectionInBothOrders) {
     set_position(0, 1, 1);
     ASSERT_EQ(call(0x80C28DC), kDone);
     EXPECT_EQ(byte_variable(kSelectedWordVariable), 1);
+    set_display_order(86, 30);  // the last entry is searched too
+    learn({9, 1, 86});
+    set_position(0, 7, 3);
+    ASSERT_EQ(call(0x80C28DC), kDone);
+    EXPECT_EQ(byte_variable(kSelectedWordVariable), 86);
 
     reset();
     learn({11, 12, 13, 14, 15});
