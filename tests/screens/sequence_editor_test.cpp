@@ -755,7 +755,8 @@ TEST_F(EditorWindows, SetUpGivesDefaultRecordsTheLanguagesName) {
         uint32_t slot, vram;
     } cells[] = {{0, 0x6000320}, {10, 0x6000320 + 384 * 10}, {11, 0x6002900 + 384 * 11},
                  {13, 0x6002900 + 384 * 13}, {14, 0x6003680}};
-    for (const auto& c : cells) EXPECT_EQ(core->read32(core->read32(0x3003590 + 4 * c.slot) + kWinVram), c.vram) << c.slot;
+    for (const auto& c : cells)
+        EXPECT_EQ(core->read32(core->read32(0x3003590 + 4 * c.slot) + kWinVram), c.vram) << c.slot;
     for (uint32_t i = 0; i < 6; ++i) {
         const uint32_t w = core->read32(0x3003930 + 4 * i);
         EXPECT_EQ(core->read32(w + kWinVram), 0x6000020u + 768 * i) << i;
