@@ -224,7 +224,8 @@ bool move_grid_cursor(MachineCore& core) {
     uint8_t c = cursor(core);
     const uint8_t p = page(core);
     if (c > kLastCell || p > 2) return false;
-    if ((direction == kKeyRight || direction == kKeyLeft) && c > kLastCell - kGridColumns) {
+    // Sideways moves are refused only past cell 66: the row's first cell still moves.
+    if ((direction == kKeyRight || direction == kKeyLeft) && c > kLastCell - kGridColumns + 1) {
         write_byte_variable(core, kMoveFlagVariable, 0);
         return !core.bad_access;
     }

@@ -63,7 +63,7 @@ TEST_F(Album, EntryListPacksTheCollectedEntriesAndCountsRows) {
         uint32_t collected;
         uint8_t last_row;
     };
-    const Case cases[] = {{0, 0}, {16, 0}, {17, 1}, {24, 1}, {25, 2}, {33, 3}, {40, 3}, {41, 4}, {48, 4}};
+    const Case cases[] = {{0, 0}, {16, 0}, {17, 1}, {24, 1}, {25, 2}, {32, 2}, {33, 3}, {40, 3}, {41, 4}, {48, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.collected);
         reset();
@@ -141,9 +141,12 @@ TEST_F(Album, CursorMovesWithinTheGrid) {
         {"right at a row end", 15, kAlbumRight, 84, 15, 1, 0},
         {"right", 14, kAlbumRight, 84, 15, 0, 0x88F8D89},
         {"up on the top row", 5, kAlbumUp, 84, 5, 1, 0},
+        {"up at the end of the top row", 7, kAlbumUp, 108, 7, 1, 0},
+        {"up from the start of the second row", 8, kAlbumUp, 108, 0, 0, 0x88F8D4D},
         {"up on the lower row", 12, kAlbumUp, 108, 4, 0, 0x88F8D4D},
         {"down on the upper row", 4, kAlbumDown, 84, 12, 0, 0x88F8D61},
         {"down at the limit", 40, kAlbumDown, 84, 40, 1, 0},
+        {"down just below the limit", 39, kAlbumDown, 84, 47, 0, 0x88F8D61},
         {"other direction", 4, 7, 84, 4, 1, 0},
     };
     for (const Case& c : cases) {
@@ -281,6 +284,13 @@ TEST_F(Album, TextWindowsAndTheMoreTextArrow) {
         EXPECT_NE(slot(i), 0u) << i;
         EXPECT_EQ(slot_width(i), 0) << i;
     }
+    // Fewer lines than three still show the arrow and the lower windows.
+    rom.put8(0x86E77D0 + 5 * 2, 2);
+    ASSERT_EQ(call(0x80C4570), kDone);
+    EXPECT_EQ(active(31), 1);
+    ASSERT_EQ(call(0x80C3F50), kDone);
+    EXPECT_EQ(slot_width(1), 14);
+    EXPECT_EQ(slot_width(3), 14);
 
     // An empty slot gets windows without text and no arrow.
     set_cursor(7);

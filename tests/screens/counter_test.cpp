@@ -101,6 +101,8 @@ TEST_F(Counter, ChangesAreClampedAndSetTheAnimation) {
     const Case cases[] = {
         {"money up to 999", 0, false, 997, 5, 2, 999, 1, 16, 2},
         {"money in steps of 2", 0, false, 100, 64, 64, 164, 2, 1, 32},
+        {"31 still ticks unit by unit", 0, false, 100, 31, 31, 131, 1, 1, 31},
+        {"32 ticks in steps", 0, false, 100, 32, 32, 132, 1, 1, 32},
         {"money already past 999", 0, false, 1001, 5, 0xFFFE, 999, 2047, 1, 32},
         {"money out", 0, true, 500, 64, 64, 436, -2, 1, 32},
         {"too little money to remove", 0, true, 7, 10, 0, 7, 0, 1, 32},

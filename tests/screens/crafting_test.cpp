@@ -162,6 +162,7 @@ TEST_F(Crafting, TheOwnedListPlacesTheCursorAndTheIcons) {
     struct Case {
         const char* name;
         uint8_t wanted;  // byte variable 421
+        uint8_t length;  // byte variable 96
         uint8_t cursor;
         bool back_hidden, on_hidden;
         uint32_t first_left;  // left icon entries first_left..3 spawned
@@ -169,18 +170,20 @@ TEST_F(Crafting, TheOwnedListPlacesTheCursorAndTheIcons) {
     };
     // Owned: 2, 5, 9 and 30; a count of 0 or 255 is none.
     const Case cases[] = {
-        {"before the first", 0, 0, true, false, 4, 3},
-        {"exact match", 9, 2, false, false, 2, 1},
-        {"between ids", 6, 2, false, false, 2, 1},
-        {"past the last", 31, 3, false, true, 1, 0},
-        {"the last", 30, 3, false, true, 1, 0},
+        {"before the first", 0, 4, 0, true, false, 4, 3},
+        {"exact match", 9, 4, 2, false, false, 2, 1},
+        {"between ids", 6, 4, 2, false, false, 2, 1},
+        {"past the last", 31, 4, 3, false, true, 1, 0},
+        {"the last", 30, 4, 3, false, true, 1, 0},
+        {"four right icons at most", 0, 9, 0, true, false, 4, 4},
+        {"right icons up to the length", 5, 5, 1, false, false, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
         own({{2, 1}, {5, 254}, {9, 3}, {17, 0}, {30, 7}, {31, 255}});
         write_byte_variable(*core, 421, c.wanted);
-        write_byte_variable(*core, 96, 4);
+        write_byte_variable(*core, 96, c.length);
         for (uint32_t a : {8u, 9u}) core->write8(actor(a) + actor::kActive, 1);
         ASSERT_EQ(call(kBuildList), kDone);
         const std::vector<uint8_t> list = {2, 5, 9, 30, 0};
@@ -192,7 +195,7 @@ TEST_F(Crafting, TheOwnedListPlacesTheCursorAndTheIcons) {
             EXPECT_EQ(active(kIconActorBase + p), p >= c.first_left ? 1 : 0) << "left " << p;
             if (p >= c.first_left) { EXPECT_EQ(x_of(kIconActorBase + p), int16_t(16 * p)); }
         }
-        for (uint32_t k = 1; k <= 4; ++k) {
+        for (uint32_t k = 1; k <= 5; ++k) {  // actor 29 just past the right icons
             EXPECT_EQ(active(24 + k), k <= c.right ? 1 : 0) << "right " << k;
             if (k <= c.right) {
                 EXPECT_EQ(x_of(24 + k), int16_t(16 * (k + 10)));
@@ -207,6 +210,17 @@ TEST_F(Crafting, TheOwnedListPlacesTheCursorAndTheIcons) {
         EXPECT_EQ(core->read8(0x2004740), pattern(32, 0x82)[0]);
         EXPECT_EQ(read_byte_variable(*core, 99), item % 6);
     }
+}
+
+TEST_F(Crafting, TheOwnedListScansEveryIdUpTo31) {
+    own({{0, 1}, {31, 254}});
+    write_byte_variable(*core, 421, 31);
+    write_byte_variable(*core, 96, 2);
+    ASSERT_EQ(call(kBuildList), kDone);
+    EXPECT_EQ(core->read8(kList), 0);
+    EXPECT_EQ(core->read8(kList + 1), 31);
+    EXPECT_EQ(core->read8(kList + 2), 0);
+    EXPECT_EQ(read_byte_variable(*core, 97), 1);
 }
 
 TEST_F(Crafting, AnEmptyListHidesNeitherArrow) {
@@ -244,6 +258,9 @@ TEST_F(Crafting, MovingTheCursorSlidesTheIcons) {
         {"on to the last", true, 4, 6, 5, 1, 0, 0, 0, 0, 192},
         {"back to 0", false, 1, 6, 0, 0, 1, 4, -16, 4, 160},
         {"back from 5", false, 5, 6, 4, 7, 1, 0, -16, 1, 160},
+        {"on to one before the last", true, 3, 6, 4, 1, 7, 1, 0, 1, 192},
+        {"on with four right icons at most", true, 0, 8, 1, 1, 7, 4, 0, 4, 192},
+        {"back to 1", false, 2, 6, 1, 7, 1, 3, -16, 4, 160},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,6 +424,34 @@ TEST_F(Crafting, TheDrawsAreBounded) {
     EXPECT_EQ(call(kChooseRecipes), kFailed);
 }
 
+TEST_F(Crafting, TheCandidatesReachRecipe80AndHoldEighty) {
+    struct Case {
+        const char* name;
+        uint32_t naming;     // fields naming item 9, from recipe 1 field 0 on
+        uint32_t only;       // else: the one recipe naming item 9
+        DispatchResult answer;
+    };
+    const Case cases[] = {
+        {"eighty candidates", 80, 0, kDone},
+        {"an 81st candidate", 81, 0, kFailed},
+        {"recipe 80 is a candidate", 0, 80, kDone},
+        {"recipe 81 is not", 0, 81, kFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t id = 1; id <= 81; ++id)
+            for (uint32_t k = 0; k < 3; ++k) {
+                const bool names = c.naming ? 3 * (id - 1) + k < c.naming : id == c.only && k == 1;
+                fixture.rom.put16(RecipeRecord::field_address(id, k), names ? field(9, 1) : field(1, 1));
+            }
+        reset();
+        write_byte_variable(*core, 421, 9);
+        write_halfword_variable(*core, 34, 1);
+        EXPECT_EQ(call(kChooseRecipes), c.answer);
+        if (c.answer == kDone && c.only) { EXPECT_EQ(offer(0), c.only); }
+    }
+}
+
 TEST_F(Crafting, TheIngredientPaletteShowsWhatIsAtHand) {
     struct Case {
         const char* name;
@@ -418,6 +463,7 @@ TEST_F(Crafting, TheIngredientPaletteShowsWhatIsAtHand) {
         {"all at hand", 2, 12, false, false},
         {"too few", 1, 200, true, false},
         {"none", 255, 0, true, true},
+        {"254 is still a count", 254, 254, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

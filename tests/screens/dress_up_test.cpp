@@ -154,6 +154,26 @@ TEST_F(DressUp, ListsHoldOwnedVariantsThenMadePartsInOrder) {
     EXPECT_FALSE(read_flag(*core, 640));
 }
 
+TEST_F(DressUp, ListsReachTheLastBasePartVariantAndShelfSlot) {
+    rom.put8(kPartVariantCounts + 27, 5);
+    own(27, 0x08);  // variant 4 of the last base part of category 0
+    own(29, 0x80);
+    // Made parts at the ends of each category's range.
+    const uint8_t parts[] = {0, 50, 51, 67, 68, 30, 109};
+    for (uint8_t r = 1; r < std::size(parts); ++r) rom.put8(kMadePartOfRecipe + r, parts[r]);
+    made(0, 3);
+    made(1, 4);
+    made(2, 5);
+    made(3, 2);
+    made(29, 1);
+    made(30, 6);  // past the shelf
+    ok(kBuild);
+    EXPECT_EQ(list(0), (std::vector<Pair>{{27, 4}, {30, 0}, {50, 0}}));
+    EXPECT_EQ(list(1), (std::vector<Pair>{{51, 0}, {67, 0}}));
+    EXPECT_EQ(list(2), (std::vector<Pair>{{29, 0}, {68, 0}}));
+    EXPECT_EQ(core->read8(kPartListLengths + 2), 2);
+}
+
 TEST_F(DressUp, CatalogueListsEveryVariantWithoutOwnership) {
     for (uint32_t part = 0; part < kBasePartCount; ++part) rom.put8(kPartVariantCounts + part, 0);
     rom.put8(kPartVariantCounts + 4, 2).put8(kPartVariantCounts + 2, 1);
@@ -174,7 +194,7 @@ TEST_F(DressUp, TabsWrapOverTheUnlockedSet) {
     const Case cases[] = {
         {3, 2, true, 1},    {3, 1, false, 2},  {3, 1, true, 2},   {0x0D, 1, true, 3},
         {0x0D, 3, true, 4}, {0x0D, 4, true, 1}, {0x0D, 4, false, 3}, {0x0D, 3, false, 1},
-        {0x0D, 0, false, 4}, {0, 2, true, 2},
+        {0x0D, 0, false, 4}, {0, 2, true, 2}, {3, 2, false, 1}, {0x81, 7, true, 8}, {0x81, 8, true, 1},
         {0x0D, 200, false, 4},  // a tab past the 16 bits walks down from the top
     };
     for (const Case& c : cases) {
@@ -204,6 +224,27 @@ TEST_F(DressUp, SetCompletionUnlocksNewTabsOnly) {
     made(31, 2);
     ok(kCompletion);
     EXPECT_EQ(var(96), 0x80);
+}
+
+TEST_F(DressUp, SetCompletionNeedsEveryPartOfTheFirstAndLastSets) {
+    struct Case {
+        std::vector<uint32_t> owned;
+        uint8_t unlocked;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 15, 16, 17}, 0x04},   {{1, 2, 15, 16, 17}, 0},      {{0, 1, 2, 15, 16}, 0},
+        {{12, 13, 14, 27, 28, 29}, 0x40}, {{13, 14, 27, 28, 29}, 0}, {{12, 13, 14, 27, 28}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owned.front() << ".." << c.owned.back());
+        SetUp();
+        for (uint32_t s = 0; s < 5; ++s) rom.put8(kSetTabs + s, uint8_t(0x04 << s));
+        core->write8(kUnlockedTabs, 3);
+        for (uint32_t p : c.owned) own(p, 0x80);
+        ok(kCompletion);
+        EXPECT_EQ(var(96), c.unlocked);
+        EXPECT_EQ(core->read8(kUnlockedTabs), 3 | c.unlocked);
+    }
 }
 
 TEST_F(DressUp, DiscardKeepsOrResetsThePosition) {
@@ -435,22 +476,28 @@ TEST_F(DressUp, MadePartsArePlacedByTheirCategory) {
         uint8_t part;
         int32_t x, height;
     };
-    // Heights include the extra heights of parts 55 and 57.
-    const Case cases[] = {{30, -1, 9}, {50, -1, 9}, {51, -1, 25}, {55, -1, 18}, {57, -1, 17}, {68, -9, 41}};
+    // Heights include the extra heights: -7 for 55-65 (some), -8 for 57-67 (some).
+    const Case cases[] = {{29, 77, 88}, {30, -1, 9},  {50, -1, 9},  {51, -1, 25}, {54, -1, 25},
+                          {55, -1, 18}, {57, -1, 17}, {65, -1, 18}, {66, -1, 25}, {67, -1, 17},
+                          {68, -9, 41}, {109, -9, 41}};
+    rom.put16(0x86E912A + 6 * 29, 77).put16(0x86E912A + 6 * 29 + 2, 88);
     const uint32_t look = kSavedLooks + 16 * 2;
-    for (uint32_t i = 0; i < 6; ++i) {
-        core->write8(look + 1 + 2 * i, cases[i].part);
-        core->write8(look + 2 + 2 * i, 0);
-    }
-    set_var(96, 2);
-    set_var(97, 20);
-    set_var(98, 5);
-    ok(0x80C97C8);
-    for (uint32_t i = 0; i < 6; ++i) {
-        const uint32_t a = test::actor_at(*core, 20 + i);
-        EXPECT_EQ(int16_t(core->read16(a + actor::kX + 2)), cases[i].x) << int(cases[i].part);
-        EXPECT_EQ(int16_t(core->read16(a + actor::kHeight + 2)), cases[i].height) << int(cases[i].part);
-        EXPECT_EQ(core->read8(a + actor::kParent), i < 3 ? 5 : 6) << int(cases[i].part);
+    for (size_t first = 0; first < std::size(cases); first += 6) {
+        for (uint32_t i = 0; i < 6; ++i) {
+            core->write8(look + 1 + 2 * i, cases[first + i].part);
+            core->write8(look + 2 + 2 * i, 0);
+        }
+        set_var(96, 2);
+        set_var(97, 20);
+        set_var(98, 5);
+        ok(0x80C97C8);
+        for (uint32_t i = 0; i < 6; ++i) {
+            const Case& c = cases[first + i];
+            const uint32_t a = test::actor_at(*core, 20 + i);
+            EXPECT_EQ(int16_t(core->read16(a + actor::kX + 2)), c.x) << int(c.part);
+            EXPECT_EQ(int16_t(core->read16(a + actor::kHeight + 2)), c.height) << int(c.part);
+            EXPECT_EQ(core->read8(a + actor::kParent), i < 3 ? 5 : 6) << int(c.part);
+        }
     }
 }
 
@@ -518,7 +565,7 @@ TEST_F(DressUp, PortraitsOfEmptyAndStoredLooks) {
     test::GuestWriter w(*core);
     w.put32(0x2002784 + 8, 0x8120000).put32(0x2002788 + 8, 0x8120000);
     w.put32(0x20027C8 + 4, 0x8120000).put32(0x20027E8 + 4, 0x8400000);
-    for (uint32_t i = 0; i < 6; ++i) w.put8(kSavedLooks + kSavedLookSize * i, i == 1 ? 1 : 0);
+    for (uint32_t i = 0; i < 6; ++i) w.put8(kSavedLooks + kSavedLookSize * i, i >= 1 && i <= 3 ? 1 : 0);
     const uint32_t before = heap_alloc(*core, 216, false);
     heap_free(*core, before);
 
@@ -529,6 +576,18 @@ TEST_F(DressUp, PortraitsOfEmptyAndStoredLooks) {
     EXPECT_EQ(core->read16(0x600F800 + 20 + 64 + 2), (2u << 12) | 10);
     EXPECT_EQ(script(26), 0x8400000u);
     EXPECT_EQ(script(25), 0u);  // look 0 spawns nothing
+    // Looks 0-2 on the upper row, 3-5 on the lower one.
+    struct Place {
+        uint32_t look;
+        int32_t x, height;
+    };
+    for (const Place& c : {Place{2, 164, 32}, Place{3, 4, 88}}) {
+        const uint32_t portrait = test::actor_at(*core, 25 + c.look), frame = test::actor_at(*core, 19 + c.look);
+        EXPECT_EQ(int16_t(core->read16(portrait + actor::kX + 2)), c.x) << c.look;
+        EXPECT_EQ(int16_t(core->read16(portrait + actor::kHeight + 2)), c.height) << c.look;
+        EXPECT_EQ(int16_t(core->read16(frame + actor::kX + 2)), c.x + 32) << c.look;
+        EXPECT_EQ(int16_t(core->read16(frame + actor::kHeight + 2)), c.height + 25) << c.look;
+    }
     EXPECT_EQ(heap_alloc(*core, 216, false), before);  // the block was given back
 
     // Streams longer than their half: the first 108 bytes count, nothing lands past the block.
@@ -568,6 +627,32 @@ TEST_F(DressUp, MadePartNamesAreTitleCased) {
     set_var(96, 5);
     ok(kTextPointers);
     EXPECT_EQ(read_pointer_register(*core, 0), 0x2002100u);
+
+    // The ends of the letter range 97-145 and of the range 12-60 that also starts a word.
+    const uint8_t edges[] = {145, 1, 146, 1, 11, 97, 1, 60, 97, 1, 61, 97, 0};
+    rom.put_bytes(0x8131000, std::vector<uint8_t>(edges, edges + sizeof edges));
+    w.put32(0x2002000, 0x8131000);
+    set_var(96, 41);
+    ok(kTextPointers);
+    const uint8_t cased[] = {60, 1, 146, 1, 11, 12, 1, 60, 97, 1, 61, 12, 0};
+    for (uint32_t i = 0; i < sizeof cased; ++i) EXPECT_EQ(core->read8(0x3003B20 + i), cased[i]) << i;
+
+    // A long name: 31 codes, then the end in the buffer's last byte; nothing past it.
+    rom.put_bytes(0x8132000, std::vector<uint8_t>(40, 98));
+    w.put32(0x2002000, 0x8132000).put8(0x3003B40, 0x77);
+    ok(kTextPointers);
+    EXPECT_EQ(core->read8(0x3003B20 + 30), 98);
+    EXPECT_EQ(core->read8(0x3003B3F), 0);
+    EXPECT_EQ(core->read8(0x3003B40), 0x77);
+
+    // Part 29 is the last base part, part 30 the first made one.
+    w.put32(0x2002808 + 4 * 30, 0x2002200).put32(0x2002808 + 4 * 31, 0x2002000);
+    set_var(96, 30);
+    ok(kTextPointers);
+    EXPECT_EQ(read_pointer_register(*core, 0), 0x2002200u);
+    set_var(96, 31);
+    ok(kTextPointers);
+    EXPECT_EQ(read_pointer_register(*core, 0), 0x2002A2Cu);
 }
 
 TEST_F(DressUp, ColourNamesFollowTheFlatVariantIndex) {
@@ -710,12 +795,67 @@ TEST_F(DressUp, TabLabelAndLookCursor) {
     ok(0x80CA060);
     EXPECT_EQ(script(23), 0x8500010u);
 
-    write_byte_variable(*core, 385, 4);
-    ok(0x80CA4DC);
-    const uint32_t cursor = test::actor_at(*core, 18);
-    EXPECT_EQ(core->read32(cursor + actor::kX), 0x528000u);
-    EXPECT_EQ(core->read32(cursor + actor::kHeight), 0x558000u);
-    EXPECT_EQ(core->read32(cursor + actor::kY), 0x8000u);
+    // Tab 3 is the last that a worn made part changes; tab 4 keeps its own label.
+    rom.put16(kSlotFlags + 4, 612).put16(kSlotFlags + 6, 613);
+    test::GuestWriter(*core).put32(0x2002758 + 8, 0x8500008).put32(0x2002758 + 12, 0x850000C);
+    test::GuestWriter(*core).put32(0x2002758 + 16, 0x8500000);
+    set_var(114, 0);
+    write_flag(*core, 612, true);
+    write_flag(*core, 613, true);
+    set_var(112, 3);
+    ok(0x80CA060);
+    EXPECT_EQ(script(23), 0x8500000u);
+    set_var(112, 4);
+    ok(0x80CA060);
+    EXPECT_EQ(script(23), 0x850000Cu);
+
+    struct Cursor {
+        uint8_t look;
+        uint32_t x, height;
+    };
+    for (const Cursor& c : {Cursor{4, 0x528000u, 0x558000u}, Cursor{2, 0xA28000u, 0x1D8000u},
+                            Cursor{3, 0x28000u, 0x558000u}}) {
+        write_byte_variable(*core, 385, c.look);
+        ok(0x80CA4DC);
+        const uint32_t cursor = test::actor_at(*core, 18);
+        EXPECT_EQ(core->read32(cursor + actor::kX), c.x) << int(c.look);
+        EXPECT_EQ(core->read32(cursor + actor::kHeight), c.height) << int(c.look);
+        EXPECT_EQ(core->read32(cursor + actor::kY), 0x8000u);
+    }
+}
+
+TEST_F(DressUp, WornMadePartFlagsStartAtPart30) {
+    for (uint32_t i = 0; i < 6; ++i) rom.put16(kSlotFlags + 2 * i, uint16_t(600 + i));
+    rom.put8(kMadePartOfRecipe + 5, 30);
+    own(29, 0x80);
+    made(0, 5);
+    ok(kBuild);  // list 0: 30; list 2: 29
+    for (uint32_t i = 0; i < 6; ++i) set_position(i, i == 0 || i == 2 ? 0 : 1);
+    for (uint32_t f = 600; f < 606; ++f) write_flag(*core, f, true);
+    ok(0x80C9760);
+    EXPECT_TRUE(read_flag(*core, 600)) << "made part 30";
+    EXPECT_FALSE(read_flag(*core, 602)) << "base part 29";
+    EXPECT_FALSE(read_flag(*core, 605)) << "the end pair";
+}
+
+TEST_F(DressUp, TensDigitsStartAtTen) {
+    test::GuestWriter w(*core);
+    for (uint32_t d = 0; d < 10; ++d) w.put32(0x2002AB4 + 4 * d, 0x8600000 + 4 * d);
+    for (uint32_t p = 0; p < 30; p += 3) own(p, 0x80);  // ten parts of category 0
+    for (uint32_t p = 1; p < 27; p += 3) own(p, 0x80);  // nine of category 1
+    ok(kBuild);
+    set_var(112, 1);
+    ok(kCounts);
+    EXPECT_EQ(script(17), kNoPartScript) << "9: blank tens";
+    EXPECT_EQ(script(18), 0x8300000u + 4 * 9);
+    EXPECT_EQ(script(15), 0x8600000u + 4 * 1) << "tab 1's highlight: 10";
+    EXPECT_EQ(script(16), 0x8600000u);
+    set_var(112, 2);
+    ok(kCounts);
+    EXPECT_EQ(script(15), 0x8300000u + 4 * 1) << "10 in the plain digits";
+    EXPECT_EQ(script(16), 0x8300000u);
+    EXPECT_EQ(script(17), kNoPartScript) << "tab 2's highlight: 9";
+    EXPECT_EQ(script(18), 0x8600000u + 4 * 9);
 }
 
 }  // namespace

@@ -180,6 +180,22 @@ TEST_F(ItemList, AbsentItemsGetEmptyRowsByParity) {
     EXPECT_EQ(background_script(5), 0u);
 }
 
+TEST_F(ItemList, RowValuesWrapAtBothEndsOfTheList) {
+    struct Case {
+        uint8_t cursor, row;  // the first row value is cursor - row
+        uint32_t first;       // item index of the first row
+    };
+    const Case cases[] = {{29, 0, 29}, {30, 0, 0}, {0, 1, 29}, {0, 30, 0}, {5, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.cursor) << " " << int(c.row));
+        place(c.cursor, c.row);
+        ASSERT_EQ(call(0x80C51B4), kDone);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; i < 7; ++i) expected.push_back(kNormalScript + (c.first + i) % 30);
+        EXPECT_EQ(row_scripts(), expected);
+    }
+}
+
 TEST_F(ItemList, CountAndMarks) {
     struct Case {
         const char* name;

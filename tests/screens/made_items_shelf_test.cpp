@@ -193,6 +193,10 @@ TEST_F(Shelf, TheCursorMovesOverTheGridAndTheButton) {
         {"left from 0 wraps", 0, 2, false, 9, 3, 198, 0, 0, 0, 0},
         {"right from 29 wraps", 29, 3, false, 20, 3, -198, 0, 0, 0, 0},
         {"right from 28", 28, 3, false, 29, 3, 22, 0, 0, 0, 0},
+        {"right from 126 still moves", 126, 3, false, 127, 3, 22, 0, 0, 0, 0},
+        {"left from 127 does nothing", 127, 2, false, 127, 0, 0, 0, 0, 0, 0},
+        {"down from 127 reaches the button", 127, 0, false, 0xFF, 1, 0, 0, 0x88FA319, 195, 140},
+        {"up from 127 is a grid move", 127, 1, false, 117, 3, 0, -20, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -195,6 +195,7 @@ TEST_F(MenuScreens, ComposedNamesByKindAndLanguage) {
         {1, 1, false, {12, 1, 13, 1, 14, 0}, 0},
         {1, 3, false, {12, 1, 13, 1, 99, 0}, 0},
         {1, 2, false, {97, 1, 13, 1, 14, 0}, 0},
+        {1, 4, false, {12, 1, 13, 1, 14, 0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.language) << " " << c.listed);
@@ -219,6 +220,11 @@ TEST_F(MenuScreens, ComposedNamesByKindAndLanguage) {
     ASSERT_EQ(call(0x80247A4, 1), kDone);
     EXPECT_EQ(byte_variable(105), 1);
     EXPECT_EQ(composed(1)[0], 12);
+    // The byte after the fifteen is not one of them.
+    rom.put8(0x85CBFC8, 0xEE).put8(0x85CBFC8 + 15, kIndex);
+    ASSERT_EQ(call(0x80247A4, 1), kDone);
+    EXPECT_EQ(byte_variable(105), 0);
+    EXPECT_EQ(composed(1)[0], 97);
 
     test::GuestWriter(*core).put8(kArgs, 3);
     EXPECT_EQ(call(0x80247A4, 1), kFailed);

@@ -92,6 +92,8 @@ TEST_F(NameEntry, BeginningPlacesTheTextPositionAfterTheLastCharacter) {
         {kBeginPlayer, kPlayerName, 1, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}, 7},
         {kBeginSecond, kSecondName, 2, {1, 0, 0x30}, 3},  // a cell past an end still counts
         {kBeginSecond, kSecondName, 2, {1, 1, 1, 1, 1, 1, 1}, 5},  // nothing above 1: unchanged
+        {kBeginPlayer, kPlayerName, 1, {2, 1, 1}, 1},                   // 2 is the lowest code that counts
+        {kBeginPlayer, kPlayerName, 1, {0x20, 1, 1, 1, 1, 1, 1, 0x27}, 1},  // cell 7 is not scanned
     };
     for (const Case& c : cases) {
         SetUp();
@@ -201,6 +203,8 @@ TEST_F(NameEntry, TextCursorFollowsTheWidthsOfTheCellsBeforeIt) {
         EXPECT_EQ(core->read32(actor(30) + 28), 0u);
         EXPECT_EQ(core->read32(actor(30) + 32), 0x380000u);
     }
+    core->write8(0x3002DC0, 31);
+    EXPECT_EQ(call(kPlaceText), kDone);
     core->write8(0x3002DC0, 30);
     EXPECT_EQ(call(kPlaceText), kFailed);
 }
@@ -213,13 +217,19 @@ TEST_F(NameEntry, GridMovesThatNeedNoActors) {
     EXPECT_EQ(get(kMoveFlagVariable), 1);
     EXPECT_EQ(get(kGridCursorVariable), 12);
 
-    // Right or Left on the bottom row is refused.
-    for (uint16_t key : {uint16_t(1u << 4), uint16_t(1u << 5)}) {
-        set(kGridCursorVariable, 70);
-        write_halfword_variable(*core, 0, key);
-        ASSERT_EQ(call(kMoveGrid), kDone);
-        EXPECT_EQ(get(kMoveFlagVariable), 0);
-        EXPECT_EQ(get(kGridCursorVariable), 70);
+    // Right or Left above cell 66 is refused; cell 66 itself still moves.
+    struct Refusal {
+        uint8_t cursor;
+        uint16_t key;
+        uint8_t flag, after;
+    };
+    for (const Refusal& c : {Refusal{70, 1u << 4, 0, 70}, Refusal{70, 1u << 5, 0, 70}, Refusal{67, 1u << 4, 0, 67},
+                             Refusal{67, 1u << 5, 0, 67}, Refusal{66, 1u << 4, 1, 67}, Refusal{76, 1u << 4, 0, 76}}) {
+        set(kGridCursorVariable, c.cursor);
+        write_halfword_variable(*core, 0, c.key);
+        ASSERT_EQ(call(kMoveGrid), kDone) << int(c.cursor);
+        EXPECT_EQ(get(kMoveFlagVariable), c.flag) << int(c.cursor);
+        EXPECT_EQ(get(kGridCursorVariable), c.after) << int(c.cursor);
     }
 
     // An empty page, or a cursor or page out of range, fails the move.
@@ -405,6 +415,11 @@ TEST_F(NameEntryWithActors, GridCursorShowsOnCharactersAndHighlightsButtons) {
     EXPECT_EQ(core->read32(actor(29) + 24), ((68u + 22) << 16) + 0x8000);
     EXPECT_EQ(core->read32(actor(29) + 32), ((16u * 2) << 16) + 0x8000);
 
+    set(kGridCursorVariable, 59);  // row 5, column 4: the last before the gap
+    ASSERT_EQ(call(kUpdateGrid), kDone);
+    EXPECT_EQ(core->read32(actor(29) + 24), ((68u + 44) << 16) + 0x8000);
+    EXPECT_EQ(core->read32(actor(29) + 32), ((16u * 7) << 16) + 0x8000);
+
     set(kGridCursorVariable, 69);  // the page-2 button
     ASSERT_EQ(call(kUpdateGrid), kDone);
     EXPECT_EQ(core->read32(actor(29) + 4), 0x889F620u);
@@ -415,11 +430,44 @@ TEST_F(NameEntryWithActors, GridCursorShowsOnCharactersAndHighlightsButtons) {
     EXPECT_EQ(get(kGridCursorVariable), 76);
     EXPECT_EQ(core->read32(actor(29) + 4), 0x889F620u);
 
+    set(kGridPageVariable, 2);
+    EXPECT_EQ(call(kUpdateGrid), kDone);
     set(kGridPageVariable, 3);
     EXPECT_EQ(call(kUpdateGrid), kFailed);
     set(kGridPageVariable, 0);
+    core->write8(0x3002DC0, 36);
+    EXPECT_EQ(call(kUpdateGrid), kDone);
     core->write8(0x3002DC0, 35);
     EXPECT_EQ(call(kUpdateGrid), kFailed);
+}
+
+TEST_F(NameEntryWithActors, GridCursorHidesOnButtonCodesAndHighlightsOnly240To245) {
+    struct Case {
+        uint8_t code;
+        bool hidden;
+        uint32_t highlighted;  // button actor, 0 for none
+    };
+    const Case cases[] = {
+        {239, false, 0}, {240, true, 28}, {241, true, 31}, {245, true, 35}, {246, true, 0},
+        {252, true, 0},  {253, false, 0}, {254, false, 0}, {255, true, 0},
+    };
+    const std::pair<uint32_t, uint32_t> buttons[] = {{28, 0x88F6A5E}, {31, 0x88F6AA4}, {32, 0x88F6AE8},
+                                                     {33, 0x88F6B2C}, {34, 0x88F6B70}, {35, 0x88F6BB4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        rom.put8(kCharacterGrid + 154 + 13, c.code);  // page 2, row 1, column 2
+        SetUp();
+        set(kGridPageVariable, 2);
+        set(kGridCursorVariable, 13);
+        ASSERT_EQ(call(kUpdateGrid), kDone);
+        EXPECT_EQ(core->read32(actor(29) + 4), c.hidden ? 0x889F620u : 0x88F6C00u);
+        if (!c.hidden) { EXPECT_EQ(core->read32(actor(29) + 32), ((16u * 3) << 16) + 0x8000); }
+        for (const auto& [button, normal] : buttons) {
+            const bool lit = button == c.highlighted;
+            EXPECT_EQ(core->read32(actor(button) + 4), lit ? normal + 9 : normal) << button;
+            EXPECT_EQ(core->read8(actor(button) + 97) & 12, lit ? 0 : 8) << button;
+        }
+    }
 }
 
 TEST_F(NameEntryWithActors, GridCursorWrapsAndSkipsEmptyCells) {

@@ -227,6 +227,8 @@ TEST_F(PendingList, AddingSeveralIdsTakesWhatFits) {
         {0, 3, 3, true, 1, 3, 10},
         {0, 64, 64, true, 2, 32, 1},
         {63, 1, 1, true, 1, 1, 32},
+        {0, 31, 31, true, 1, 31, 1},
+        {0, 32, 32, true, 1, 32, 1},
         {64, 5, 0, false, 0, 32, 1},
         {10, 0, 0, true, 0, 32, 1},
     };
@@ -368,6 +370,26 @@ TEST_F(PendingList, FilingMatchesKindAndIndexAndCountsText6ByTens) {
     EXPECT_EQ(core->read8(filed(1, 1) + 6), 1);
 }
 
+TEST_F(PendingList, FilingUsesTheLastEntryOfATableButNotTheNext) {
+    // Record 1 files into table 0, whose first entries hold other records.
+    for (uint32_t taken : {63u, 64u}) {
+        SCOPED_TRACE(taken);
+        reset();
+        test::GuestWriter w(*core);
+        for (uint32_t e = 0; e < taken; ++e)
+            w.put32(filed(0, e), record_of(3, 9)).put8(filed(0, e) + 4, 3).put8(filed(0, e) + 5, 9);
+        write_flag(*core, 401, true);
+        set_cursor(0);
+        put_slot(0, kRecord, 1);
+        ASSERT_EQ(call(kOpen), kDone);
+        EXPECT_EQ(core->read16(kResult), 3);
+        EXPECT_EQ(core->read32(filed(0, 63)), taken == 63 ? record_of(3, 1) : record_of(3, 9));
+        EXPECT_EQ(core->read8(filed(0, 63) + 6), taken == 63 ? 1 : 0);
+        EXPECT_EQ(core->read32(filed(1, 0)), 0u) << "the next table stays untouched";
+        EXPECT_EQ(core->read8(filed(1, 0) + 5), 0);
+    }
+}
+
 TEST_F(PendingList, OpeningAnItemFilesItAndRaisesItsCount) {
     write_flag(*core, 401, true);
     set_cursor(0);
@@ -437,6 +459,34 @@ TEST_F(PendingList, AnItemWithoutACountIsAlwaysNew) {
     EXPECT_TRUE(read_flag(*core, 301));
     for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(core->read8(kInventoryCounts + i), 7) << i;
     EXPECT_EQ(buffer(2), (std::vector<uint8_t>{97 + 14, 97}));
+}
+
+TEST_F(PendingList, Item31IsTheLastWithACount) {
+    struct Case {
+        uint32_t index;
+        uint8_t count, after;
+        bool new_item;
+    };
+    const Case cases[] = {{31, 255, 1, true}, {31, 4, 5, false}, {32, 4, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << int(c.count));
+        reset();
+        rom.put16(kPendingDescriptors + 4 * 11, descriptor(2, c.index, 0, 1));
+        rom.put32(0x858CA6C + 4 * c.index, text_ref(13)).put8(0x858D0D8 + 20 * 31 + 5, 9);
+        test::GuestWriter(*core).put8(kInventoryCounts + c.index, c.count);
+        write_flag(*core, 301, !c.new_item);
+        put_slot(0, 11, 1);
+        set_cursor(0);
+        ASSERT_EQ(call(kOpen), kDone);
+        EXPECT_EQ(core->read8(kInventoryCounts + c.index), c.after);
+        EXPECT_EQ(read_flag(*core, 301), c.new_item);
+    }
+    // Texts are numbered from 1, whatever the table holds before text 1.
+    reset();
+    rom.put16(kPendingDescriptors + 4 * 11, descriptor(0, 0, 0, 1)).put32(0x858C6FC, text_ref(1));
+    put_slot(0, 11, 1);
+    set_cursor(0);
+    EXPECT_EQ(call(kOpen), kFailed);
 }
 
 TEST_F(PendingList, OpeningATextComposesItWithItsCapitals) {

@@ -170,13 +170,18 @@ TEST_F(RankScreen, TheLadderFollowsThePoints) {
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0, 0, 0, false},
+        {1, 0x1111, 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 126, 126, false},
         {2, 0x1111, 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 124, 124, false},
+        {3, 0x1111, 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 122, 122, false},
         {4, 0, 0x88F7DD9, 0x88F7E24, 0x88F7DAA, 128, 120, false},
+        {5, 0x8882 - 0x200 * 5, 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 118, 118, false},
+        {7, 0x8882 - 0x200 * 7, 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 114, 114, false},
         {8, 0x8882 - 0x200 * 8, 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 112, 112, true},
         {52, uint16_t(0x8882 - 0x200 * 52), 0x88F7DE3, 0x88F7E3B, 0x88F7DB4, 24, 24, true},
         {53, 0x2082, 0x88F7DED, 0x88F7E52, 0x88F7DB4, 32, 32, true},
         {55, 0x2082, 0x88F7E01, 0x88F7E96, 0x88F7DB4, 32, 32, true},
         {56, 0x2082, 0x88F7D85, 0, 0x88F7DB4, 24, 0, true},
+        {57, 0x2082, 0x88F7D85, 0, 0x88F7DB4, 24, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
@@ -289,6 +294,12 @@ TEST_F(RankScreen, CountingARun) {
     set_points(69);
     step_ok();
     EXPECT_EQ(state(), kRankDone);
+
+    reset();
+    set_points(68);
+    step_ok();
+    EXPECT_EQ(state(), kRankCount) << "68 points still count the run";
+    EXPECT_EQ(frames(), 1);
 }
 
 TEST_F(RankScreen, TheFirstClimbLastsSixteenFrames) {
@@ -429,6 +440,27 @@ TEST_F(RankScreen, TheClimbToTheTopStopsAfterFourFramesPerPoint) {
         EXPECT_EQ(frames(), 0);
         EXPECT_EQ(y_velocity(23), 0);
         EXPECT_EQ(active(25), r == 5 ? 0 : 1) << "rank 5 hides the ladder's foot";
+    }
+}
+
+TEST_F(RankScreen, ARankPastEachClimbsLimitKeepsClimbing) {
+    struct Case {
+        uint8_t state;
+        uint16_t points, rank;
+    };
+    // Rank 5 climbs on in state 4, rank 6 in state 10; both would stop after 8 frames otherwise.
+    for (const Case& c : {Case{kRankClimb, 10, 5}, Case{kRankClimbToTop, 52, 6}}) {
+        SCOPED_TRACE(int(c.state));
+        set_gain(2);
+        reset();
+        write_byte_variable(*core, kGainIndexVariable, kGainIndex);
+        set_points(c.points);
+        set_rank(c.rank);
+        set_state(c.state);
+        for (int f = 0; f < 12; ++f) step_ok();
+        EXPECT_EQ(state(), c.state);
+        EXPECT_EQ(frames(), 12);
+        EXPECT_EQ(y_velocity(23), -0x8000);
     }
 }
 

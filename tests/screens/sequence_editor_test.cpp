@@ -205,7 +205,7 @@ TEST_F(SequenceEditor, ColumnStepsReportTheMarkOrNine) {
 }
 
 TEST_F(SequenceEditor, MarkColumnsSplitAtTheRingsEnd) {
-    for (uint8_t ring : {uint8_t(4), uint8_t(20)}) {
+    for (uint8_t ring : {uint8_t(4), uint8_t(17), uint8_t(18), uint8_t(20), uint8_t(31)}) {
         SetUp();
         write_halfword_variable(*core, kFirstDrawnColumnVariable, 0);
         put8(kEditorDirection, uint8_t(ring + 32));  // only the low five bits count
@@ -431,6 +431,16 @@ TEST_F(EditorWindows, GridCellsPrintTheirWordInTheirColumnsWindow) {
         EXPECT_EQ(core->read32(window + kWinLineBuffer), 0x2004720u + 0x320 + 384 * 3);
         EXPECT_EQ(core->read32(0x2004720 + 0x320 + 384 * 3), 0xCCCCCCCCu);  // colour 3 fill
     }
+    // Columns 10 and 11 take their tiles from the two areas.
+    for (uint32_t column : {10u, 11u}) {
+        core->write32(0x3003590 + 4 * column, window);
+        put_cell(2, column, 0);
+        put8(kEditorValue, uint8_t(column));
+        ASSERT_EQ(call(0x80C811C), kDone) << column;
+        const uint32_t vram = column == 10 ? 0x6000320u + 384 * 10 : 0x6002900u + 384 * 11;
+        EXPECT_EQ(core->read32(window + kWinVram), vram) << column;
+        EXPECT_EQ(core->read32(window + kWinLineBuffer), 0x2004720u + vram - 0x6000000) << column;
+    }
     // A column without a window fails.
     put8(kEditorValue, 4);
     EXPECT_EQ(call(0x80C811C), kFailed);
@@ -440,13 +450,15 @@ TEST_F(EditorWindows, StepTextDependsOnTheLearnedFlag) {
     const uint32_t window = make_window();
     core->write32(0x3003590 + 4 * 14, window);
     rom.put32(0x86E4214, 0x8400014).put32(0x86E71F0 + 4 * 5, 0x8402000).put32(0x8402000, 0x8400005);
+    rom.put32(0x86E71F0 + 4 * 2, 0x8402100).put32(0x8402100, 0x8400002);
     core->rom_data = rom.bytes().data();
     core->rom_size = rom.bytes().size();
     const struct {
         uint8_t step;
         bool learned;
         uint32_t text;
-    } cases[] = {{1, true, 0x86E9061}, {5, false, 0x8400014}, {5, true, 0x8400005}};
+    } cases[] = {{1, true, 0x86E9061}, {0, true, 0x86E9061}, {2, true, 0x8400002}, {5, false, 0x8400014},
+                 {5, true, 0x8400005}};
     for (const auto& c : cases) {
         write_flag(*core, 69 + c.step, c.learned);
         put8(kEditorValue, c.step);
@@ -479,6 +491,9 @@ TEST_F(EditorWindows, SlotTitlesComeFromTheStoredOrTheCurrentRecord) {
     put8(kEditorSlotByte, 4);
     ASSERT_EQ(call(0x80C7FC4, p, 1), kDone);
     EXPECT_EQ(text_of(first), 0x86E9058u);
+    put8(kEditorSlotByte, 3);  // the last slot with a title
+    ASSERT_EQ(call(0x80C7FC4, p, 1), kDone);
+    EXPECT_EQ(text_of(first), kCurrentSequenceRecord + 3);
 }
 
 }  // namespace
@@ -617,6 +632,30 @@ TEST_F(SongEntries, ALockedSongShowsTheLockedPictureInTheStrip) {
     EXPECT_EQ(core->read16(kListMap + 4 + 64), 0x0A02);
 }
 
+TEST_F(SongEntries, OnlySongsUpToNineCanBeLocked) {
+    rom.put_bytes(0x8310200, picture(0x300)).put_bytes(0x8310300, picture(0x400));
+    core->rom_data = rom.bytes().data();
+    core->rom_size = rom.bytes().size();
+    test::GuestWriter(*core).put32(0x20020D0 + 4 * 9, 0x8310300).put32(0x20020D0 + 4 * 10, 0x8310200);
+    const struct {
+        uint8_t song;
+        bool available;
+        uint16_t third;  // map entry 2
+        bool marked;     // its new-sequence mark actor shows
+    } cases[] = {{9, false, 0x202, false}, {9, true, 0x402, true}, {10, false, 0x302, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.song) << " " << c.available);
+        for (uint32_t a = 35; a <= 38; ++a) put8(actor_at(*core, a) + actor::kActive, 0);
+        write_flag(*core, 309, c.available);
+        put8(kEditorValue, c.song);
+        put8(kEditorDirection, 0);
+        put8(kParameter, 1);
+        ASSERT_EQ(call(0x80C7CB0, kParameter, 1), kDone);
+        EXPECT_EQ(entry(0x2013F60 + 64 * c.song, 2), c.third);
+        EXPECT_EQ(byte(actor_at(*core, 35 + c.song % 4) + actor::kActive), c.marked ? 1 : 0);
+    }
+}
+
 TEST_F(SongEntries, PalettesFollowTheReceivedMark) {
     core->write8(kStore + kReceivedSongMarks + 2, 1);
     const struct {
@@ -697,15 +736,32 @@ TEST_F(EditorWindows, SetUpGivesDefaultRecordsTheLanguagesName) {
     core->write8(0x200460B, 1);
     core->write8(0x3002C0C, 3);
     rom.put32(0x86E41EC + 4, 0x8320000).put_bytes(0x8320000, {0x30, 0x31, 0x32, 0});
-    const uint32_t model = store + 1100 * 3, composed = store + 1100 * 4;
+    const uint32_t model = store + 1100 * 3, composed = store + 1100 * 4, last = store + 1100 * 9;
+    const std::vector<uint8_t> old_model = {1, 1, 6, 3, 9, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x55, 0x55, 0x55,
+                                            0x55, 9, 4};
     test::GuestWriter(*core)
-        .put_bytes(model, {1, 1, 6, 3, 9, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x55, 0x55, 0x55, 0x55, 9, 4})
+        .put_bytes(model, old_model)
+        .put_bytes(last, old_model)
         .put_bytes(composed, {2, 1, 2, 3, 1, 0x40, 0x41, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0});
     ASSERT_EQ(call(0x80C6A5C), kDone);
     const std::vector<uint8_t> renamed = {1, 1, 3, 3, 1, 0x30, 0x31, 0x32, 0, 1, 1, 1, 1, 1, 1, 0, 0};
     for (uint32_t i = 0; i < renamed.size(); ++i) EXPECT_EQ(byte(model + i), renamed[i]) << i;
+    for (uint32_t i = 0; i < renamed.size(); ++i) EXPECT_EQ(byte(last + i), renamed[i]) << "song 9, byte " << i;
     EXPECT_EQ(byte(composed + 2), 2);
     EXPECT_EQ(byte(composed + 5), 0x40) << "a composed record keeps its name";
+
+    // The windows' tiles: the cell windows move to a second area from window 11 on, window 14 has its own.
+    const struct {
+        uint32_t slot, vram;
+    } cells[] = {{0, 0x6000320}, {10, 0x6000320 + 384 * 10}, {11, 0x6002900 + 384 * 11},
+                 {13, 0x6002900 + 384 * 13}, {14, 0x6003680}};
+    for (const auto& c : cells)
+        EXPECT_EQ(core->read32(core->read32(0x3003590 + 4 * c.slot) + kWinVram), c.vram) << c.slot;
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t w = core->read32(0x3003930 + 4 * i);
+        EXPECT_EQ(core->read32(w + kWinVram), 0x6000020u + 768 * i) << i;
+        EXPECT_EQ(byte(w + kWinSpacing), i == 0 ? 136 : 1) << i;
+    }
 }
 
 TEST_F(EditorWindows, ClosingDestroysEveryWindowBeforeTheParty) {

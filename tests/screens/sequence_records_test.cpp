@@ -132,12 +132,15 @@ TEST_F(SequenceRecords, SavingNumbersTheRecordAmongItsAuthorsRecords) {
         {"an empty slot does not count", {{0, 2, 2, 0, "AB"}, {1, 2, 3, 0, "AB"}, {2, 0, 1, 0, "AB"}}, 2, "AB",
          "AB", 2, 4, 0, {6, 1, 1, 1, 1, 1, 1}},
         {"two digits", {{0, 2, 9, 0, "AB"}}, 2, "AB", "AB", 1, 10, 0, {3, 2, 1, 1, 1, 1, 1}},
+        {"nine is still one digit", {{0, 2, 8, 0, "AB"}}, 2, "AB", "AB", 1, 9, 0, {11, 1, 1, 1, 1, 1, 1}},
+        {"50 itself does not wrap", {{0, 2, 49, 0, "AB"}}, 2, "AB", "AB", 1, 50, 0, {7, 2, 1, 1, 1, 1, 1}},
         {"older generation yields", {{0, 2, 5, 1, "AB"}, {1, 2, 30, 0, "AB"}}, 2, "AB", "AB", 2, 6, 1,
          {8, 1, 1, 1, 1, 1, 1}},
         {"50 wraps to the lowest free number", {{0, 2, 50, 2, "AB"}, {1, 2, 3, 1, "AB"}, {2, 2, 1, 0, "AB"}}, 2,
          "AB", "AB", 3, 2, 3, {4, 1, 1, 1, 1, 1, 1}},
         {"a received record keys by its own name", {{0, 3, 1, 0, "QRST"}, {1, 2, 7, 0, "ABCD"}}, 3, "QRST", "ABCD",
          2, 2, 0, {4, 1, 1, 1, 1}},
+        {"a received name of nine codes fills the title", {}, 3, "ABCDEFGHI", "ABCD", 0, 1, 0, {}},
     };
     for (const Numbering& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,11 +201,15 @@ TEST_F(SequenceRecords, CheckComparesWithTheModelAndRates) {
         {"the first step differs", kSong, 0, {9, 6, 7, 8}, 1, 9},
         {"step 52 first", kSong, 1, {52, 6, 7, 8}, 1, 9},
         {"one step differs", kSong, 0, {5, 6, 9, 8}, 1, 9},
+        {"the last model step differs", kSong, 0, {5, 6, 7, 9}, 1, 9},
+        {"step 52 last", kSong, 1, {5, 6, 7, 52}, 1, 9},
         {"steps past the model's length", kSong, 0, {5, 6, 7, 8, 40}, 0, 9},
         {"step 52 present", kSong, 1, {5, 52, 7, 8}, 1, 9},
         {"step 52 past the length", kSong, 1, {5, 6, 7, 8, 52}, 0, 9},
         {"four rated steps", kRatedSong, 2, {10, 11, 12, 13, 13, 13}, 0, 1},
         {"five rated steps", kRatedSong, 2, {10, 11, 12, 13, 14}, 0, 2},
+        {"seven rated steps", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 3, 3, 3, 3, 3}, 0, 2},
+        {"a rated step as the last model step", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 3, 3, 3, 3, 17}, 0, 3},
         {"eight rated steps", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 3, 3, 3, 3}, 0, 3},
         {"all ten", kRatedSong, 2, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 3, 3}, 1, 0},
         {"rated step past the length", kRatedSong, 2, {10, 11, 12, 13, 14, 15, 16, 17, 18, 3, 3, 3, 19}, 0, 3},
@@ -351,6 +358,7 @@ TEST_F(SequenceRecords, LearnedStepsTestUsesTheSongInByteVariableFour) {
         {{2, 3, 0, 0}, {71, 72}, 1},
         {{2, 3, 0, 0}, {71}, 0},
         {{2, 3, 0, 0, 9}, {71, 72}, 1},  // only the model's four steps count
+        {{0, 0, 0, 9}, {}, 0},           // the fourth does
     };
     for (const Case& c : cases) {
         SetUp();

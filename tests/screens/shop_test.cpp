@@ -288,6 +288,7 @@ TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
     stock({{1, 2, 20}, {4, 3, 305}});
     own(4, 0xC0);  // the first free colour is 2
     ok(kLoad);
+    for (uint32_t a : {29u, 30u}) w.put8(test::actor_at(*core, a) + actor::kActive, 1);
     ok(kDown);
     drain_dma_queue(*core);
     // Row 0 is drawn off, row 1 on, both lines of eleven entries.
@@ -306,6 +307,7 @@ TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
         EXPECT_EQ(script(26 + i), 0x8310000 + 4 * i) << i;
     }
     EXPECT_EQ(core->read8(test::actor_at(*core, 29) + actor::kActive), 0);
+    EXPECT_EQ(core->read8(test::actor_at(*core, 30) + actor::kActive), 0) << "the last swatch actor";
     EXPECT_EQ(core->read16(test::actor_at(*core, 31) + actor::kX + 2), 77);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(core->read16(test::actor_at(*core, 26 + i) + actor::kX + 2), 75 + i);
     EXPECT_EQ(core->read16(test::actor_at(*core, 21) + actor::kX + 2), 200);
@@ -315,10 +317,15 @@ TEST_F(Shop, RowMoveRedrawsHighlightPriceAndSwatches) {
     EXPECT_EQ(core->read16(0x5000280 + 32 + 30), 0x3330);
 
     // The reset routine goes back to the first colour not owned.
-    core->write8(kShopColourCursors + 1, 0);
-    own(4, 0xE0);
-    ok(0x80CDA54);
-    EXPECT_EQ(colour(1), 3);
+    struct Reset {
+        uint8_t owned, colour;
+    };
+    for (const Reset& c : {Reset{0xE0, 3}, Reset{0xF0, 4}, Reset{0xF8, 0}}) {
+        core->write8(kShopColourCursors + 1, 2);
+        own(4, c.owned);
+        ok(0x80CDA54);
+        EXPECT_EQ(colour(1), c.colour) << int(c.owned);
+    }
 }
 
 TEST_F(Shop, OwnedCountAndItsFrame) {

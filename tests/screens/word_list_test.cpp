@@ -129,6 +129,8 @@ TEST_F(WordList, RequestsLearnLocateOrLeaveAlone) {
         bool moved;  // the position was rewritten
     };
     std::vector<uint8_t> full_after = full;
+    std::vector<uint8_t> one_left(85, 20), one_left_after = one_left;
+    one_left_after.push_back(5);
     const Case cases[] = {
         {"new entry", 5, {}, {5}, 0, {75, 263}, {264, 265}, true},
         {"already learned", 5, {5}, {5}, 5, {75}, {263, 264}, false},
@@ -136,6 +138,10 @@ TEST_F(WordList, RequestsLearnLocateOrLeaveAlone) {
         {"locate only", 0x85, {}, {}, 0, {263, 264}, {75, 265}, true},
         {"initial set on a full list", 255, full, full_after, 0, {71, 133, 263, 264, 265}, {}, true},
         {"nothing asked", 0, {}, {}, 0, {}, {263}, false},
+        {"the 86th entry still fits", 5, one_left, one_left_after, 0, {75, 263}, {264}, true},
+        {"127 is still a learning request", 127, {}, {127}, 0, {197, 263}, {264}, true},
+        {"128 only locates", 128, {}, {}, 0, {263, 264}, {70, 265}, true},
+        {"254 only locates", 254, {}, {}, 0, {263, 264}, {196, 265}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +173,10 @@ TEST_F(WordList, SortedPositionsFollowTheSectionStarts) {
         {5, 9, {0, 2, 2}},
         {6, 21, {2, 5, 1}},  // a section's first position is its line 1
         {7, 31, {3, 7, 2}},
+        {8, 10, {1, 2, 1}},   // section 1's first position
+        {9, 20, {1, 5, 3}},   // the last before section 2
+        {10, 84, {9, 21, 1}}, // section 9's first position
+        {11, 83, {8, 20, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.entry));
@@ -255,6 +265,11 @@ TEST_F(WordList, SelectionInBothOrders) {
     set_position(0, 1, 1);
     ASSERT_EQ(call(0x80C28DC), kDone);
     EXPECT_EQ(byte_variable(kSelectedWordVariable), 1);
+    set_display_order(86, 30);  // the last entry is searched too
+    learn({9, 1, 86});
+    set_position(0, 7, 3);
+    ASSERT_EQ(call(0x80C28DC), kDone);
+    EXPECT_EQ(byte_variable(kSelectedWordVariable), 86);
 
     reset();
     learn({11, 12, 13, 14, 15});
