@@ -186,7 +186,9 @@ TEST_F(Scene, ExcursionFailsWhenTheSceneCannotBeEntered) {
 TEST_F(Scene, AmountCap) {
     struct Row {
         uint16_t total, amount, amount_after, excess;
-    } rows[] = {{30, 35, 20, 150}, {60, 5, 0, 50}, {20, 30, 30, 0}, {0, 51, 50, 10}};
+    } rows[] = {{30, 35, 20, 150}, {60, 5, 0, 50}, {20, 30, 30, 0}, {0, 51, 50, 10}, {51, 5, 0, 50},
+                // The 16-bit sum wraps to exactly 50: nothing is capped.
+                {60, 65526, 65526, 0}};
     for (const Row& row : rows) {
         set_hvar(11, row.total);
         set_hvar(6, row.amount);
@@ -320,13 +322,22 @@ TEST_F(Pairs, SpecialFiveTurnedFirstMatchesAnyKind) {
 }
 
 TEST_F(Pairs, TakingAwayEndsTheGameAfterEightCards) {
-    lay({255, 255, 255, 255, 255, 255, 1, 1, 4});
-    set_var(421, 0);
-    set_var(433, 7);
-    set_var(434, 8);
-    EXPECT_EQ(script(0x804CEDC), kDone);
-    EXPECT_EQ(result(), 1);
-    EXPECT_EQ(var(421), 1);
+    struct Row {
+        std::vector<uint8_t> cards;
+        uint8_t over;
+    } rows[] = {
+        {{255, 255, 255, 255, 255, 255, 1, 1, 4}, 1},  // eight gone
+        {{255, 255, 255, 255, 255, 2, 1, 1, 4}, 0},    // seven gone
+    };
+    for (const Row& row : rows) {
+        lay(row.cards);
+        set_var(421, 0);
+        set_var(433, 7);
+        set_var(434, 8);
+        EXPECT_EQ(script(0x804CEDC), kDone);
+        EXPECT_EQ(result(), row.over);
+        EXPECT_EQ(var(421), 1);
+    }
 }
 
 TEST_F(Pairs, RandomSecondCardSkipsTheExcludedOnes) {
@@ -367,6 +378,11 @@ TEST_F(Pairs, TriesAndGivingBack) {
     set_var(421, 0b10000);
     EXPECT_EQ(script(0x804CFB8), kDone);
     EXPECT_EQ(result(), 0);
+    EXPECT_EQ(var(421), 0b10000);
+    // Bit 3 is the last one given back.
+    set_var(421, 0b11000);
+    EXPECT_EQ(script(0x804CFB8), kDone);
+    EXPECT_EQ(result(), 4);
     EXPECT_EQ(var(421), 0b10000);
 }
 
