@@ -213,5 +213,28 @@ TEST_F(Show, ClearAwayWaitsForAllTenActors) {
     EXPECT_EQ(active_of(32), 1);
 }
 
+TEST_F(Show, ClearAwayLooksAtActors22To31Only) {
+    // One actor still in sight (-24 px + 1/65536); 0 = none.
+    struct Case {
+        uint32_t in_sight;
+        bool cleared;
+    } cases[] = {{0, true}, {22, false}, {31, false}, {21, true}, {32, true}};
+    for (const Case& c : cases) {
+        for (uint32_t i = 21; i <= 32; ++i) {
+            core->write8(rec(i) + actor::kActive, 1);
+            set_word(i, actor::kY, -0x180000);
+            set_word(i, actor::kHeight, 0);
+        }
+        if (c.in_sight != 0) set_word(c.in_sight, actor::kY, -0x17FFFF);
+        write_flag(*core, 692, true);
+        ASSERT_EQ(script(0x8050C24), kDone);
+        EXPECT_EQ(flag(692), !c.cleared) << c.in_sight;
+        for (uint32_t i = 21; i <= 32; ++i) {
+            const bool hidden = c.cleared && i >= 22 && i <= 31;
+            EXPECT_EQ(active_of(i), hidden ? 0 : 1) << c.in_sight << " actor " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pn
