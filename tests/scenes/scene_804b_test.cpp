@@ -8,6 +8,7 @@
 #include "scenes/scene_804b_fixture.h"
 #include "scenes/scene_dispatch.h"
 #include "services/heap.h"
+#include "services/sound_driver.h"
 #include "support/scene_writer.h"
 
 namespace pn {
@@ -99,22 +100,41 @@ TEST_F(Scene, WatchOnTheThirdRoleLeavingTheTop) {
     set_word(kThird, actor::kY, -0x280001);
     EXPECT_EQ(actor_form(0x804B43C), kDone);
     EXPECT_EQ(var(96), 1);
+    core->write8(kThirdRoleIndex, 39);  // the last actor
+    EXPECT_EQ(actor_form(0x804B43C), kDone);
     core->write8(kThirdRoleIndex, 40);
     EXPECT_EQ(actor_form(0x804B43C), kFailed);
 }
 
+// The counters' pan and tempo land in the one track of the player every song uses.
 TEST_F(Scene, PanSweepAndTempoHoldCount) {
-    struct Row {
+    constexpr uint32_t kTrack = 0x03006000;
+    core->write32(kFadePlayerState + 52, kSoundIdentIdle);
+    core->write8(kFadePlayerState + 8, 1);
+    core->write32(kFadePlayerState + 44, kTrack);
+    struct Case {
         uint8_t before, after;
-    } rows[] = {{1, 22}, {0, 255}, {22, 21}};
-    for (const Row& row : rows) {
-        core->write8(0x2001658, row.before);
+        int pan;  // -1: unchanged
+    } cases[] = {{1, 22, -1}, {2, 1, 139}, {0, 255, 119}, {22, 21, 83}, {23, 22, 93}};
+    for (const Case& c : cases) {
+        core->write8(kTrack, 0x80);
+        core->write8(kTrack + 21, 0x55);
+        core->write8(0x2001658, c.before);
         EXPECT_EQ(actor_form(0x805110C), kDone);
-        EXPECT_EQ(core->read8(0x2001658), row.after) << int(row.before);
+        EXPECT_EQ(core->read8(0x2001658), c.after) << int(c.before);
+        EXPECT_EQ(core->read8(kTrack + 21), c.pan < 0 ? 0x55 : c.pan) << int(c.before);
     }
-    core->write8(0x2001659, 0);
-    EXPECT_EQ(actor_form(0x8051168), kDone);
-    EXPECT_EQ(core->read8(0x2001659), 255);
+    struct Hold {
+        uint8_t before, after;
+        bool held;
+    } holds[] = {{1, 0, false}, {2, 1, true}, {0, 255, true}};
+    for (const Hold& h : holds) {
+        core->write16(kFadePlayerState + 30, 0x100);
+        core->write8(0x2001659, h.before);
+        EXPECT_EQ(actor_form(0x8051168), kDone);
+        EXPECT_EQ(core->read8(0x2001659), h.after) << int(h.before);
+        EXPECT_EQ(core->read16(kFadePlayerState + 30), h.held ? 128 : 0x100) << int(h.before);
+    }
 }
 
 TEST_F(Scene, MirroredScaleGivesSlotsAndCopiesActor27) {
@@ -140,10 +160,27 @@ TEST_F(Scene, MirroredScaleGivesSlotsAndCopiesActor27) {
     core->write8(rec(29) + actor::kAffineSlot, 255);
     EXPECT_EQ(actor_form(0x8051708), kDone);
     EXPECT_EQ(core->read8(rec(29) + actor::kAffineSlot), 255);
-    // A table of fewer than 32 actors is refused untouched.
-    make_scene(31);
-    attach_rom();
-    EXPECT_EQ(actor_form(0x8051708), kFailed);
+    // The last slot is still a slot.
+    core->write8(kAffineSlotUse + 31, 255);
+    EXPECT_EQ(actor_form(0x8051708), kDone);
+    EXPECT_EQ(core->read8(rec(29) + actor::kAffineSlot), 31);
+    EXPECT_EQ(core->read8(kAffineSlotUse + 31), 1);
+    // Only 29-31 copy; 32 actors are enough, fewer are refused untouched.
+    for (uint8_t count : {uint8_t(32), uint8_t(31)}) {
+        make_scene(count);
+        attach_rom();
+        core->write16(rec(27) + actor::kScaleX, 200);
+        for (uint32_t i = 28; i < count; ++i) {
+            core->write8(rec(i) + actor::kAffineSlot, 1);
+            core->write16(rec(i) + actor::kScaleX, 77);
+        }
+        const bool enough = count == 32;
+        EXPECT_EQ(actor_form(0x8051708), enough ? kDone : kFailed) << int(count);
+        for (uint32_t i = 28; i < count; ++i) {
+            const bool copied = enough && i >= 29 && i <= 31;
+            EXPECT_EQ(core->read16(rec(i) + actor::kScaleX), copied ? 200 : 77) << int(count) << " actor " << i;
+        }
+    }
 }
 
 // An excursion to area 3 entry 22 and back, through the script chain.
