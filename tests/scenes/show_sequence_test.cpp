@@ -5,6 +5,7 @@
 #include "engine/background_scripts.h"
 #include "engine/scene_loading.h"
 #include "scenes/scene_804b_fixture.h"
+#include "services/sound_driver.h"
 
 namespace pn {
 namespace {
@@ -120,6 +121,11 @@ TEST_F(Show, RideCounterSkipsFiveAndSixAndTheStepMovesOnEights) {
         ASSERT_EQ(actor_form(0x8050A78, 12, {1}), kDone);
         EXPECT_EQ(hvar(228), e);
     }
+    // Only a new value with low bits 5 skips; one at 6 (set from outside) counts on.
+    set_hvar(228, 5);
+    ASSERT_EQ(actor_form(0x8050A78, 12, {1}), kDone);
+    EXPECT_EQ(hvar(228), 6);
+    set_hvar(228, 16);
     set_var(464, 1);
     ASSERT_EQ(actor_form(0x8050A78, 12, {1}), kDone);
     EXPECT_EQ(hvar(228), 16);
@@ -148,6 +154,40 @@ TEST_F(Show, RideCounterSkipsFiveAndSixAndTheStepMovesOnEights) {
     EXPECT_EQ(word(12, actor::kY), 0x98000);
 }
 
+TEST_F(Show, RideStepEdges) {
+    // Moves on counts with low bits 0; the top seat at step 128, cleared at 129; restart past 174.
+    struct Case {
+        uint16_t count;
+        bool moves;
+        uint16_t count_after;
+        uint8_t top_seat;  // 9: untouched
+    } cases[] = {
+        {3 * 8, true, 3 * 8, 9},        {3 * 8 + 4, false, 3 * 8 + 4, 9}, {174 * 8, true, 174 * 8, 9},
+        {175 * 8, true, 648, 9},        {255 * 8, true, 648, 9},          {127 * 8, true, 127 * 8, 9},
+        {128 * 8, true, 128 * 8, 2},    {129 * 8, true, 129 * 8, 0},      {130 * 8, true, 130 * 8, 9},
+    };
+    const int32_t kOrigin = int32_t(whole_position(0));
+    set_var(464, 0);
+    for (const Case& c : cases) {
+        place(12, 0, 0);
+        set_var(465, 9);
+        set_hvar(228, c.count);
+        ASSERT_EQ(actor_form(0x80509A8, 12, {1}), kDone);
+        EXPECT_EQ(hvar(228), c.count_after) << c.count;
+        EXPECT_EQ(var(465), c.top_seat) << c.count;
+        const uint32_t s = c.count >> 3;
+        if (c.count_after == 648) {
+            EXPECT_EQ(word(12, actor::kX), 0x13A8000) << c.count;
+            EXPECT_EQ(word(12, actor::kHeight), 0x8000) << c.count;
+        } else if (c.moves) {
+            EXPECT_EQ(word(12, actor::kX), kOrigin + sine(s + 64) * 1024) << c.count;
+            EXPECT_EQ(word(12, actor::kHeight), kOrigin + sine(s) * 1024) << c.count;
+        } else {
+            EXPECT_EQ(word(12, actor::kX), kOrigin) << c.count;
+        }
+    }
+}
+
 TEST_F(Show, WheelCarsSitFortyTwoStepsApart) {
     place(12, 0, 0);
     set_hvar(227, 15);
@@ -160,6 +200,20 @@ TEST_F(Show, WheelCarsSitFortyTwoStepsApart) {
     set_hvar(227, 17);
     ASSERT_EQ(actor_form(0x8050B94, 12, {3}), kDone);
     EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(s) * 256);
+    // Counts with bit 3 set move too; low bits 4 do not.
+    place(12, 0, 0);
+    set_hvar(227, 24);
+    ASSERT_EQ(actor_form(0x8050B94, 12, {0}), kDone);
+    EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(3) * 256);
+    set_hvar(227, 28);
+    ASSERT_EQ(actor_form(0x8050B94, 12, {0}), kDone);
+    EXPECT_EQ(word(12, actor::kHeight), int32_t(whole_position(0)) + sine(3) * 256);
+    // The bell rings at step 0 only.
+    for (uint32_t step : {255u, 1u}) {
+        set_hvar(227, uint16_t(((256 - 42 + step) & 255) * 8));
+        ASSERT_EQ(actor_form(0x8050B94, 12, {1}), kDone);
+        EXPECT_EQ(channel_script(8), 0u) << step;
+    }
     set_hvar(227, uint16_t(((256 - 42) & 255) * 8));
     ASSERT_EQ(actor_form(0x8050B94, 12, {1}), kDone);
     EXPECT_EQ(channel_script(8), 0x088EAB9Eu);
@@ -175,6 +229,22 @@ TEST_F(Show, SongFadesStepBySixAndWrap) {
         ASSERT_EQ(actor_form(row.routine), kDone);
         EXPECT_EQ(var(475), row.after) << std::hex << row.routine << " " << int(row.before);
     }
+    // The fade-out sets a volume only while the level stays above 0.
+    constexpr uint32_t kTrack = 0x03006000;
+    core->write32(kFadePlayerState + 52, kSoundIdentIdle);
+    core->write8(kFadePlayerState + 8, 1);
+    core->write32(kFadePlayerState + 44, kTrack);
+    struct Volume {
+        uint8_t before;
+        int volume;  // -1: unchanged
+    } volumes[] = {{6, -1}, {12, 6}};
+    for (const Volume& v : volumes) {
+        core->write8(kTrack, 0x80);
+        core->write8(kTrack + 19, 0x55);
+        set_var(475, v.before);
+        ASSERT_EQ(actor_form(0x804FB48), kDone);
+        EXPECT_EQ(core->read8(kTrack + 19), v.volume < 0 ? 0x55 : v.volume) << int(v.before);
+    }
     write_flag(*core, 718, true);
     set_var(475, 30);
     ASSERT_EQ(actor_form(0x804FAF0), kDone);
@@ -189,7 +259,10 @@ TEST_F(Show, FallFollowsTheCurveAndEndsItsCaller) {
     EXPECT_EQ(word(22, actor::kX), 4 * 20000 + 0xA38000);
     EXPECT_EQ(word(22, actor::kY), sine(8) * 1024 + 0x8B8000 + 2);
     EXPECT_EQ(active_of(12), 1);
-    set_hvar(87, 0);
+    set_hvar(87, 1);  // the last count before the end
+    ASSERT_EQ(actor_form(0x8050D40, 12), kDone);
+    EXPECT_EQ(hvar(87), 0);
+    EXPECT_EQ(active_of(12), 1);
     ASSERT_EQ(actor_form(0x8050D40, 12), kDone);
     EXPECT_EQ(hvar(87), 0xFFFF);
     EXPECT_EQ(script_of(22), 0x088E5291u);
