@@ -115,6 +115,39 @@ TEST_F(SceneCues, StepsCheckTheActorIndexBeforeWriting) {
     }
 }
 
+TEST_F(SceneCues, RowsRunOnceTheirHighestActorAndChannelAreInside) {
+    // A count at the highest index fails; one more lets the whole row run.
+    const struct {
+        Entry entry;
+        uint32_t key;
+        uint8_t highest;
+    } cases[] = {
+        {run_cue_routine_802d, 0x802D3E0, 16},  // 16=S
+        {run_cue_routine_802d, 0x802D7A4, 29},  // spawn 29
+        {run_cue_routine_8050, 0x8051388, 14},  // 13=S, 14=S, show 14
+        {run_cue_routine_804b, 0x804D220, 17},  // hide around 16
+        {run_cue_routine_809f, 0x80A11E0, 37},  // line-up 26-37
+    };
+    for (const auto& c : cases)
+        for (uint8_t count : {c.highest, uint8_t(c.highest + 1)}) {
+            make_scene(count);
+            EXPECT_EQ(c.entry(*core, c.key), count > c.highest ? kDone : kFailed)
+                << std::hex << c.key << std::dec << " count " << int(count);
+        }
+    // fx 4 needs five channels.
+    for (uint8_t channels : {uint8_t(4), uint8_t(5)}) {
+        make_scene(32);
+        core->write8(0x3002E10, channels);
+        const auto before = snapshot();
+        EXPECT_EQ(run_cue_routine_802d(*core, 0x802E3BC), channels > 4 ? kDone : kFailed) << int(channels);
+        if (channels > 4) {
+            EXPECT_EQ(effect_script(4), 0x88E1338u);
+        } else {
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+}
+
 TEST_F(SceneCues, FollowSafeAndPlainScriptsOnThePartner) {
     // 28<-S releases the partner; 16=S leaves it following.
     core->write8(kPartnerIndex, 28);
