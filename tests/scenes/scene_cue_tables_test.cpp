@@ -377,12 +377,13 @@ TEST_F(SceneCues, Table804bBranchesOnVariablesAndScripts) {
         EXPECT_EQ(script_of(kThird), value == 4 ? kUntouched : 0x88E9E04u);
     }
     // Byte variable 147 of 5 or 6 sets actor 25; otherwise a run of the 0x80CC chain.
-    for (uint8_t value : {5, 6, 7}) {
+    for (uint8_t value : {4, 5, 6, 7}) {
         make_scene(32);
         mark_scripts();
         set_variable(147, value);
-        EXPECT_EQ(run_cue_routine_804b(*core, 0x8050868), value == 7 ? kFailed : kDone);
-        EXPECT_EQ(script_of(25), value == 7 ? kUntouched : 0x88EA6E8u);
+        const bool inside = value >= 5 && value <= 6;
+        EXPECT_EQ(run_cue_routine_804b(*core, 0x8050868), inside ? kDone : kFailed) << int(value);
+        EXPECT_EQ(script_of(25), inside ? 0x88EA6E8u : kUntouched) << int(value);
     }
     // The third role's script word picks the prop's script.
     for (uint32_t current : {0x88CBEEAu, 0x88CBEEBu}) {
