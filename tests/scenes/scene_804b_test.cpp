@@ -8,7 +8,6 @@
 #include "scenes/scene_804b_fixture.h"
 #include "scenes/scene_dispatch.h"
 #include "services/heap.h"
-#include "services/sound_driver.h"
 #include "support/scene_writer.h"
 
 namespace pn {
@@ -90,6 +89,25 @@ TEST_F(Scene, FadeInStartsAtLevelZeroAndOnlyChangesTheVolumeLater) {
     set_var(96, 0);
     EXPECT_EQ(script(0x8050F90), kDone);
     EXPECT_TRUE(text(0x8050F90));
+
+    // Song 67 with one track on the fade player: a start sets the tempo back to 150.
+    constexpr uint32_t kHeader = 0x08700000;
+    rom.put32(0x086EAE34 + 8 * 67, kHeader).put8(kHeader, 1).put32(kHeader + 8, 0x08700100);
+    attach_rom();
+    give_player_a_track();
+    struct Case {
+        uint8_t level;
+        bool starts;
+    } cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const Case& c : cases) {
+        core->write32(kFadePlayerState, 0);
+        core->write16(kFadePlayerState + 28, 99);
+        core->write8(kFadeTrack, 0x80);
+        set_var(96, c.level);
+        EXPECT_EQ(script(0x8050F90), kDone) << int(c.level);
+        EXPECT_EQ(core->read16(kFadePlayerState + 28), c.starts ? 150 : 99) << int(c.level);
+        EXPECT_EQ(core->read8(kFadeTrack + 19), c.level) << int(c.level);  // volume 4 * level, stored / 4
+    }
 }
 
 TEST_F(Scene, WatchOnTheThirdRoleLeavingTheTop) {
@@ -108,21 +126,18 @@ TEST_F(Scene, WatchOnTheThirdRoleLeavingTheTop) {
 
 // The counters' pan and tempo land in the one track of the player every song uses.
 TEST_F(Scene, PanSweepAndTempoHoldCount) {
-    constexpr uint32_t kTrack = 0x03006000;
-    core->write32(kFadePlayerState + 52, kSoundIdentIdle);
-    core->write8(kFadePlayerState + 8, 1);
-    core->write32(kFadePlayerState + 44, kTrack);
+    give_player_a_track();
     struct Case {
         uint8_t before, after;
         int pan;  // -1: unchanged
     } cases[] = {{1, 22, -1}, {2, 1, 139}, {0, 255, 119}, {22, 21, 83}, {23, 22, 93}};
     for (const Case& c : cases) {
-        core->write8(kTrack, 0x80);
-        core->write8(kTrack + 21, 0x55);
+        core->write8(kFadeTrack, 0x80);
+        core->write8(kFadeTrack + 21, 0x55);
         core->write8(0x2001658, c.before);
         EXPECT_EQ(actor_form(0x805110C), kDone);
         EXPECT_EQ(core->read8(0x2001658), c.after) << int(c.before);
-        EXPECT_EQ(core->read8(kTrack + 21), c.pan < 0 ? 0x55 : c.pan) << int(c.before);
+        EXPECT_EQ(core->read8(kFadeTrack + 21), c.pan < 0 ? 0x55 : c.pan) << int(c.before);
     }
     struct Hold {
         uint8_t before, after;

@@ -5,7 +5,6 @@
 #include "engine/background_scripts.h"
 #include "engine/scene_loading.h"
 #include "scenes/scene_804b_fixture.h"
-#include "services/sound_driver.h"
 
 namespace pn {
 namespace {
@@ -230,20 +229,17 @@ TEST_F(Show, SongFadesStepBySixAndWrap) {
         EXPECT_EQ(var(475), row.after) << std::hex << row.routine << " " << int(row.before);
     }
     // The fade-out sets a volume only while the level stays above 0.
-    constexpr uint32_t kTrack = 0x03006000;
-    core->write32(kFadePlayerState + 52, kSoundIdentIdle);
-    core->write8(kFadePlayerState + 8, 1);
-    core->write32(kFadePlayerState + 44, kTrack);
+    give_player_a_track();
     struct Volume {
         uint8_t before;
         int volume;  // -1: unchanged
     } volumes[] = {{6, -1}, {12, 6}};
     for (const Volume& v : volumes) {
-        core->write8(kTrack, 0x80);
-        core->write8(kTrack + 19, 0x55);
+        core->write8(kFadeTrack, 0x80);
+        core->write8(kFadeTrack + 19, 0x55);
         set_var(475, v.before);
         ASSERT_EQ(actor_form(0x804FB48), kDone);
-        EXPECT_EQ(core->read8(kTrack + 19), v.volume < 0 ? 0x55 : v.volume) << int(v.before);
+        EXPECT_EQ(core->read8(kFadeTrack + 19), v.volume < 0 ? 0x55 : v.volume) << int(v.before);
     }
     write_flag(*core, 718, true);
     set_var(475, 30);
