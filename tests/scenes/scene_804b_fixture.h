@@ -37,6 +37,12 @@ protected:
         core->write32(kFadePlayerState + 44, kFadeTrack);
         core->write8(kFadeTrack, 0x80);
     }
+    // A one-track song header for `song` (on player 0), so that starting it works.
+    void put_song(uint32_t song) {
+        constexpr uint32_t kHeader = 0x08700000;
+        rom.put32(0x086EAE34 + 8 * song, kHeader).put8(kHeader, 1).put32(kHeader + 8, 0x08700100);
+        attach_rom();
+    }
     // Seeds of the game's random generator (all zero: every draw is the low end).
     void seed_random(uint32_t a, uint32_t b, uint32_t c) {
         GuestWriter(*core).put32(0x3000000, a).put32(0x3000004, b).put32(0x3000008, c);

@@ -91,9 +91,7 @@ TEST_F(Scene, FadeInStartsAtLevelZeroAndOnlyChangesTheVolumeLater) {
     EXPECT_TRUE(text(0x8050F90));
 
     // Song 67 with one track on the fade player: a start sets the tempo back to 150.
-    constexpr uint32_t kHeader = 0x08700000;
-    rom.put32(0x086EAE34 + 8 * 67, kHeader).put8(kHeader, 1).put32(kHeader + 8, 0x08700100);
-    attach_rom();
+    put_song(67);
     give_player_a_track();
     struct Case {
         uint8_t level;

@@ -219,27 +219,31 @@ TEST_F(Show, WheelCarsSitFortyTwoStepsApart) {
 }
 
 TEST_F(Show, SongFadesStepBySixAndWrap) {
+    // Song 55 with one track on the show's player: a start sets the tempo back to 150, and the
+    // volume (four times the level, stored / 4) is set only while the level is above 0.
+    put_song(55);
+    give_player_a_track();
     struct Row {
         uint32_t routine;
         uint8_t before, after;
-    } rows[] = {{0x804FAF0, 0, 6}, {0x804FAF0, 250, 0}, {0x804FB48, 6, 0}, {0x804FB48, 0, 250}, {0x804FB48, 12, 6}};
+        int volume;  // -1: unchanged
+        bool starts;
+    } rows[] = {
+        {0x804FAF0, 0, 6, 6, true},     {0x804FAF0, 6, 12, 12, false}, {0x804FAF0, 250, 0, 0, false},
+        {0x804FB48, 6, 0, -1, false},   {0x804FB48, 0, 250, 250, false}, {0x804FB48, 12, 6, 6, false},
+    };
     for (const Row& row : rows) {
+        core->write32(kFadePlayerState, 0);
+        core->write16(kFadePlayerState + 28, 99);
+        core->write8(kFadeTrack, 0x80);
+        core->write8(kFadeTrack + 19, 0x55);
         set_var(475, row.before);
         ASSERT_EQ(actor_form(row.routine), kDone);
         EXPECT_EQ(var(475), row.after) << std::hex << row.routine << " " << int(row.before);
-    }
-    // The fade-out sets a volume only while the level stays above 0.
-    give_player_a_track();
-    struct Volume {
-        uint8_t before;
-        int volume;  // -1: unchanged
-    } volumes[] = {{6, -1}, {12, 6}};
-    for (const Volume& v : volumes) {
-        core->write8(kFadeTrack, 0x80);
-        core->write8(kFadeTrack + 19, 0x55);
-        set_var(475, v.before);
-        ASSERT_EQ(actor_form(0x804FB48), kDone);
-        EXPECT_EQ(core->read8(kFadeTrack + 19), v.volume < 0 ? 0x55 : v.volume) << int(v.before);
+        EXPECT_EQ(core->read8(kFadeTrack + 19), row.volume < 0 ? 0x55 : row.volume)
+            << std::hex << row.routine << " " << int(row.before);
+        EXPECT_EQ(core->read16(kFadePlayerState + 28), row.starts ? 150 : 99)
+            << std::hex << row.routine << " " << int(row.before);
     }
     write_flag(*core, 718, true);
     set_var(475, 30);
