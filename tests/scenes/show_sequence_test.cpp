@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "engine/background_scripts.h"
 #include "engine/scene_loading.h"
 #include "scenes/scene_804b_fixture.h"
+#include "services/random.h"
 
 namespace pn {
 namespace {
@@ -52,6 +54,49 @@ TEST_F(Show, StartDrawsThreePatternsOfOneHalfAndShowsTheThird) {
         EXPECT_EQ(flags_of(20) & 12, 12);
     }
     EXPECT_EQ(halves.size(), 2u);
+}
+
+TEST_F(Show, EveryRollOfEveryDrawStateFallsInItsBand) {
+    // The bands of each draw state: the pattern for the rolls from `from` up to the next band.
+    struct Band {
+        uint32_t from;
+        uint8_t pattern;
+    };
+    const std::vector<Band> bands[5] = {
+        {{0, 1}, {7, 2}, {9, 4}, {15, 5}},
+        {{0, 1}, {2, 2}, {5, 0}, {6, 1}, {11, 2}, {14, 0}},
+        {{0, 1}, {4, 2}, {14, 0}},
+        {{0, 4}, {2, 5}, {5, 3}, {6, 4}, {11, 5}, {14, 3}},
+        {{0, 4}, {4, 5}, {14, 3}},
+    };
+    auto pattern_of = [&](uint32_t state, uint32_t r) {
+        uint8_t pattern = 0;
+        for (const Band& b : bands[state])
+            if (r >= b.from) pattern = b.pattern;
+        return pattern;
+    };
+    bool seen[5][16] = {};
+    uint32_t unseen = 80;
+    for (uint32_t seed = 1; seed < 3000 && unseen > 0; ++seed) {
+        const uint32_t a = seed * 7 + 1, b = seed * 13 + 5, c = seed * 29 + 3;
+        seed_random(a, b, c);
+        uint32_t rolls[3];
+        for (uint32_t& r : rolls) r = random_in_range(*core, 0, 16);
+        seed_random(a, b, c);
+        ASSERT_EQ(script(0x80502E0), kDone);
+        uint32_t state = 0;
+        for (uint32_t stage = 0; stage < 3; ++stage) {
+            const uint8_t expected = pattern_of(state, rolls[stage]);
+            ASSERT_EQ(var(99 + stage), expected) << "seed " << seed << " stage " << stage << " state " << state
+                                                 << " roll " << rolls[stage];
+            if (!seen[state][rolls[stage]]) {
+                seen[state][rolls[stage]] = true;
+                --unseen;
+            }
+            state = expected <= 2 ? (state == 1 ? 2 : 1) : (state == 3 ? 4 : 3);
+        }
+    }
+    EXPECT_EQ(unseen, 0u);
 }
 
 TEST_F(Show, StagesAdvanceOnlyWhenReady) {
