@@ -134,6 +134,22 @@ TEST_F(Show, StagesAdvanceOnlyWhenReady) {
     EXPECT_EQ(script_of(17), 0x1234u);
 }
 
+TEST_F(Show, TheArrivalComesFromTheRightForPatternsUpTo2) {
+    struct Case {
+        uint8_t pattern;
+        int32_t x;
+        uint32_t script;
+    } cases[] = {{2, 272, 0x088EA193}, {3, -32, 0x088EA1CA}, {5, -32, 0x088EA1CA}};
+    for (const Case& c : cases) {
+        set_var(101, c.pattern);
+        set_var(96, 1);
+        set_var(102, 1);
+        ASSERT_EQ(script(0x8050590), kDone) << int(c.pattern);
+        EXPECT_EQ(word(17, actor::kX), int32_t(whole_position(c.x))) << int(c.pattern);
+        EXPECT_EQ(script_of(17), c.script) << int(c.pattern);
+    }
+}
+
 TEST_F(Show, WheelSeatsEveryRiderOnceWithFixedCars) {
     for (uint8_t seat_five : {uint8_t(4), uint8_t(0)})
         for (uint32_t seed = 1; seed < 20; ++seed) {
@@ -154,6 +170,9 @@ TEST_F(Show, WheelSeatsEveryRiderOnceWithFixedCars) {
             }
             EXPECT_EQ(hvar(227), 0);
         }
+    // A generator stuck at the low end never finds rider 1 a free car: the draws give out.
+    seed_random(0, 0, 0);
+    EXPECT_EQ(script(0x8050ABC), kFailed);
 }
 
 TEST_F(Show, RideCounterSkipsFiveAndSixAndTheStepMovesOnEights) {
