@@ -79,6 +79,15 @@ TEST_F(Scene802d, CopyingARecordNeedsBothActors) {
     EXPECT_EQ(call.length, 2);
     EXPECT_EQ(word(9, actor::kX), 0x11111111u);
     EXPECT_EQ(script_of(9), 0x88000001u);
+    // All 104 bytes from the first to the last, and not one of the next record.
+    core->write8(rec(5), 0xA1);
+    core->write8(rec(5) + 103, 0xA2);
+    core->write8(rec(6), 0xA3);
+    core->write8(rec(10), 0x5A);
+    EXPECT_EQ(script(0x802E8A8, {5, 9}).answer, kDone);
+    EXPECT_EQ(core->read8(rec(9)), 0xA1);
+    EXPECT_EQ(core->read8(rec(9) + 103), 0xA2);
+    EXPECT_EQ(core->read8(rec(10)), 0x5A);
     for (const std::vector<uint8_t>& args : {std::vector<uint8_t>{5, 32}, std::vector<uint8_t>{40, 5}}) {
         test::GuestWriter(*core).put_bytes(kArgs, args);
         const auto before = snapshot();
