@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -347,6 +348,17 @@ TEST_F(SceneCues, Table804bRandomValuesStayInRange) {
             EXPECT_LE(value, 179);
         }
     }
+    // A running generator reaches both ends, 60 and 179, and never passes them.
+    test::GuestWriter(*core).put32(0x3000000, 1234).put32(0x3000004, 5678).put32(0x3000008, 9012);
+    uint8_t low = 255, high = 0;
+    for (int n = 0; n < 3000; ++n) {
+        ASSERT_EQ(run_cue_routine_804b(*core, n % 2 ? 0x804DBDC : 0x804DBFC), kDone);
+        const uint8_t value = read_byte_variable(*core, n % 2 ? 452 : 453);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    EXPECT_EQ(low, 60);
+    EXPECT_EQ(high, 179);
 }
 
 TEST_F(SceneCues, Table804bTurnsActor22TowardThePlayer) {
