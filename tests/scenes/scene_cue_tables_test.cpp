@@ -96,28 +96,8 @@ TEST_F(SceneCues, BitZeroIsIgnoredAndABadAccessAnswersTwo) {
 }
 
 TEST_F(SceneCues, StepsCheckTheActorIndexBeforeWriting) {
-    // Actor 16 and the line-up actors lie beyond a 16-actor scene.
-    const struct {
-        Entry entry;
-        uint32_t key;
-    } cases[] = {
-        {run_cue_routine_802d, 0x802D3E0},  // 16=S
-        {run_cue_routine_802d, 0x802D7A4},  // spawn 29
-        {run_cue_routine_8050, 0x8051388},  // 13=S
-        {run_cue_routine_804b, 0x804D220},  // hide around 16
-        {run_cue_routine_809f, 0x80A11E0},  // 26=S
-    };
-    for (const auto& c : cases) {
-        make_scene(16);
-        if (c.key == 0x8051388) core->write8(kActorCount, 13);
-        const auto before = snapshot();
-        EXPECT_EQ(c.entry(*core, c.key), kFailed) << std::hex << c.key;
-        EXPECT_EQ(snapshot(), before) << std::hex << c.key;
-    }
-}
-
-TEST_F(SceneCues, RowsRunOnceTheirHighestActorAndChannelAreInside) {
-    // A count at the highest index fails; one more lets the whole row run.
+    // Actor 16 and the line-up actors lie beyond a 16-actor scene; a count at a row's highest
+    // index fails too, and one more lets the whole row run.
     const struct {
         Entry entry;
         uint32_t key;
@@ -129,12 +109,18 @@ TEST_F(SceneCues, RowsRunOnceTheirHighestActorAndChannelAreInside) {
         {run_cue_routine_804b, 0x804D220, 17},  // hide around 16
         {run_cue_routine_809f, 0x80A11E0, 37},  // line-up 26-37
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        make_scene(16);
+        if (c.key == 0x8051388) core->write8(kActorCount, 13);
+        const auto before = snapshot();
+        EXPECT_EQ(c.entry(*core, c.key), kFailed) << std::hex << c.key;
+        EXPECT_EQ(snapshot(), before) << std::hex << c.key;
         for (uint8_t count : {c.highest, uint8_t(c.highest + 1)}) {
             make_scene(count);
             EXPECT_EQ(c.entry(*core, c.key), count > c.highest ? kDone : kFailed)
                 << std::hex << c.key << std::dec << " count " << int(count);
         }
+    }
     // fx 4 needs five channels.
     for (uint8_t channels : {uint8_t(4), uint8_t(5)}) {
         make_scene(32);
