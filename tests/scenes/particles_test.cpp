@@ -181,6 +181,16 @@ TEST_F(Particles, EachRoutineTouchesTheCountedParticlesOnly) {
         for (uint32_t i = 0; i <= 14; ++i)
             EXPECT_EQ(active_of(kFirstParticleActor + i), i < n ? 0 : 1) << int(n) << " particle " << i;
     }
+    // The table's last actor is a particle like any other.
+    core->write32(kParticleActorIndices, 31);
+    core->write8(0x2004581, 1);
+    EXPECT_TRUE(spawn_particles(*core));
+    EXPECT_EQ(script_of(31), 0x88E6A70u);
+    put_word(31, actor::kX, 0x7000000);
+    EXPECT_EQ(run(0x802EF34), kDone);
+    EXPECT_NE(word(31, actor::kX), 0x7000000u);
+    EXPECT_EQ(run(0x802F008), kDone);
+    EXPECT_EQ(active_of(31), 0);
 }
 
 TEST_F(Particles, WithoutParticlesNothingIsTouched) {
