@@ -148,6 +148,30 @@ TEST_F(Bingo, ExtraThrowBallsWaitForTheirCooldown) {
     EXPECT_EQ(v(kCooldown), 255);
 }
 
+TEST_F(Bingo, EachOddsThresholdBoundsItsBand) {
+    // The zero random state draws 0: a threshold of 0 passes a band on, 1 takes it.
+    struct Case {
+        uint32_t band;
+        uint8_t cooldown, cooldown_after;
+        uint32_t type;
+    } cases[] = {
+        {0, 0, 0, 1},    {0, 1, 0, 1},    {0, 254, 253, 1}, {0, 255, 255, 1}, {1, 0, 0, 10},
+        {2, 0, 0, 11},   {3, 0, 0, 12},   {4, 0, 0, 13},    {5, 0, 11, 14},   {6, 0, 0, 15},
+        {7, 0, 0, 17},
+    };
+    for (const Case& c : cases) {
+        seed(0, 0, 0);
+        for (uint32_t k = 0; k < 7; ++k) rom.put8(kOddsRows + 7 * 2 + k, k < c.band ? 0 : 1);
+        set_v(kCooldown, c.cooldown);
+        set_v(kLastType, 0);
+        set_v(kSpeed, 0);
+        uint32_t type = 0;
+        ASSERT_TRUE(draw_ball_type(*core, type)) << c.band;
+        EXPECT_EQ(type, c.type) << "band " << c.band;
+        EXPECT_EQ(v(kCooldown), c.cooldown_after) << "band " << c.band << " cooldown " << int(c.cooldown);
+    }
+}
+
 TEST_F(Bingo, BoundedDrawsAnswerTwo) {
     // Only extra-throw balls, and the cooldown never ends.
     odds(2, {0, 0, 0, 0, 0, 16, 16});
@@ -207,6 +231,48 @@ TEST_F(Bingo, ChainAdvancePastNinetyFiveLetsOneBallIn) {
     EXPECT_EQ(ball(1, 3), 255);
     EXPECT_EQ(word(23, actor::kX), whole_position(-24));
     EXPECT_EQ(word(23, actor::kVelocityX), 3u * 256);
+}
+
+TEST_F(Bingo, ChainAdvanceLetsABallInFromNinetySix) {
+    struct Case {
+        uint8_t distance, frame;
+        uint8_t distance_after, frame_after;
+        bool ball_in;
+    } cases[] = {
+        {87, 3, 95, 3, false}, {88, 3, 0, 4, true}, {2, 7, 10, 8, false}, {2, 8, 10, 0, false}, {3, 8, 11, 8, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        free_all_balls();
+        set_v(kTail, 255);
+        set_v(kSpeed, 1);  // + 8
+        set_v(kDistance, c.distance);
+        set_v(444, c.frame);
+        ASSERT_EQ(script(0x804DA88), kDone);
+        EXPECT_EQ(v(kDistance), c.distance_after) << int(c.distance);
+        EXPECT_EQ(ball(0, 0) != 255, c.ball_in) << int(c.distance);
+        EXPECT_EQ(v(444), c.frame_after) << int(c.distance) << " frame " << int(c.frame);
+        if (c.frame_after != c.frame) EXPECT_EQ(core->read16(0x020015A6), 0x81D7 + c.frame_after);
+    }
+}
+
+TEST_F(Bingo, ExitedBallsLeaveAtTheirEdge) {
+    struct Case {
+        uint8_t direction;
+        int32_t x;
+        bool leaves;
+    } cases[] = {{0, -0x100000, true}, {0, -0xFFFFF, false}, {1, 0xE88000, true}, {1, 0xE87FFF, false}};
+    for (const Case& c : cases) {
+        free_all_balls();
+        put_ball(0, 3, 255, 255, 0);
+        set_word(22, actor::kX, uint32_t(c.x));
+        core->write8(rec(22) + actor::kActive, 1);
+        set_v(kDirection, c.direction);
+        set_v(kHead, 0);
+        ASSERT_EQ(script(0x804DE90), kDone);
+        EXPECT_EQ(ball(0, 0), c.leaves ? 255 : 3) << std::hex << c.x;
+        EXPECT_EQ(active_of(22), c.leaves ? 0 : 1) << std::hex << c.x;
+    }
 }
 
 TEST_F(Bingo, ExitedBallsLeaveTheChain) {
@@ -321,6 +387,40 @@ TEST_F(Bingo, SeveralPlayerHitsInAFramePlayTheHighestSound) {
     }
 }
 
+TEST_F(Bingo, HitsNeedAnOverlapInsideTheThrowersReach) {
+    // Ball 0 at (bx, 6); a throw at (sx, sy). Open intervals: the edges miss.
+    struct Case {
+        uint32_t throw_state;  // 439 the player's, 440/441 the sides'
+        uint8_t type;
+        int32_t bx, sx, sy;
+        bool hit;
+    } cases[] = {
+        {kPlayerThrow, 3, 100, 99, 0, true},      {kPlayerThrow, 3, 100, 100, 0, false},
+        {kPlayerThrow, 3, 100, 77, 0, true},      {kPlayerThrow, 3, 100, 76, 0, false},
+        {kPlayerThrow, 3, 100, 95, 5, true},      {kPlayerThrow, 3, 100, 95, 6, false},
+        {kPlayerThrow, 3, 100, 95, -1, true},     {kPlayerThrow, 3, 100, 95, -2, false},
+        {kPlayerThrow, 3, 100, 123, 0, true},     {kPlayerThrow, 3, 100, 124, 0, false},
+        {kPlayerThrow, 3, 100, 95, 15, true},     {kPlayerThrow, 3, 100, 95, 14, false},
+        {kPlayerThrow, 3, 100, 95, 21, true},     {kPlayerThrow, 3, 100, 95, 22, false},
+        {kPlayerThrow, 254, 100, 95, 0, true},    {kPlayerThrow, 255, 100, 95, 0, false},
+        {kPlayerThrow, 0, 100, 95, 0, false},     {kSideLeft, 3, 63, 58, 0, true},
+        {kSideLeft, 3, 64, 59, 0, false},         {kSideLeft + 1, 3, 153, 148, 0, true},
+        {kSideLeft + 1, 3, 152, 147, 0, false},
+    };
+    rom.put32(kBurstScripts + 4 * 254, 0x088200FE).put32(kBurstScripts + 4 * 255, 0x088200FF);
+    for (const Case& c : cases) {
+        SetUp();
+        identity_card();
+        free_all_balls();
+        put_ball(0, c.type, 255, 255, c.bx);
+        set_v(c.throw_state, 3);
+        place(c.throw_state == kPlayerThrow ? 16 : c.throw_state == kSideLeft ? 15 : 17, c.sx, c.sy);
+        ASSERT_EQ(script(0x804DF44), kDone);
+        EXPECT_EQ(script_of(22) == 0x08820000u + c.type, c.hit)
+            << c.throw_state << " type " << int(c.type) << " ball " << c.bx << " throw " << c.sx << "," << c.sy;
+    }
+}
+
 TEST_F(Bingo, SideThrowHitsMarkNothing) {
     identity_card();
     free_all_balls();
@@ -356,6 +456,38 @@ TEST_F(Bingo, ReverseSwapsTheEndsAndTheMotion) {
     EXPECT_EQ(v(kDirection), 1);
     EXPECT_EQ(word(23, actor::kVelocityX), 768u);
     EXPECT_FALSE(apply_ball_effect(*core, 0, 1, 5, 64));  // the burst depth bound
+    EXPECT_TRUE(apply_ball_effect(*core, 0, 1, 5, 63));
+}
+
+TEST_F(Bingo, SpeedBallsStopAtTheEndLevels) {
+    struct Case {
+        uint32_t type;
+        uint8_t level, after;
+    } cases[] = {{15, 0, 1}, {15, 1, 2}, {15, 2, 2}, {16, 2, 1}, {16, 1, 0}, {16, 0, 0}};
+    for (const Case& c : cases) {
+        free_all_balls();
+        put_ball(0, 3, 255, 255, 10);
+        set_v(kSpeed, c.level);
+        ASSERT_TRUE(apply_ball_effect(*core, 0, 2, c.type, 0));
+        EXPECT_EQ(v(kSpeed), c.after) << c.type << " at " << int(c.level);
+        EXPECT_EQ(word(22, actor::kVelocityX), uint32_t(-(2 + c.after) * 256)) << c.type << " at " << int(c.level);
+    }
+}
+
+TEST_F(Bingo, BurstsSpreadOnlyToTheSixteenBalls) {
+    struct Case {
+        uint8_t neighbour;
+        bool spreads;
+    } cases[] = {{15, true}, {16, false}};
+    for (const Case& c : cases) {
+        free_all_balls();
+        put_ball(0, 12, 255, c.neighbour, 10);
+        put_ball(15, 5, 255, 255, 40);
+        GuestWriter(*core).put_bytes(kBalls + 8 * 16, {5, 0, 0, 255, 255});  // past the table
+        ASSERT_TRUE(apply_ball_effect(*core, 0, 2, 12, 0));
+        EXPECT_EQ(ball(15, 0), c.spreads ? 0 : 5) << int(c.neighbour);
+        EXPECT_EQ(core->read8(kBalls + 8 * 16), 5) << int(c.neighbour);
+    }
 }
 
 TEST_F(Bingo, SpeedButtonsSetEveryVelocityEvenAtTheirLimit) {
@@ -392,6 +524,54 @@ TEST_F(Bingo, PlayerThrowUsesUpTheThrows) {
     ASSERT_EQ(script(0x804DB14), kDone);
     EXPECT_EQ(active_of(16), 0);
     EXPECT_TRUE(read_flag(*core, 253));
+}
+
+TEST_F(Bingo, ThrowsEndMoreThan24PixelsAboveTheTop) {
+    struct Case {
+        uint32_t state, object, routine;
+        int32_t y;
+        bool ends;
+    } cases[] = {
+        {kPlayerThrow, 16, 0x804DB14, -0x180001, true}, {kPlayerThrow, 16, 0x804DB14, -0x180000, false},
+        {kSideLeft, 15, 0x804DC1C, -0x180001, true},    {kSideLeft, 15, 0x804DC1C, -0x180000, false},
+        {kSideLeft + 1, 17, 0x804DD50, -0x180001, true}, {kSideLeft + 1, 17, 0x804DD50, -0x180000, false},
+    };
+    for (const Case& c : cases) {
+        set_v(kThrows, 2);
+        set_v(c.state, 3);
+        core->write8(rec(c.object) + actor::kActive, 1);
+        set_word(c.object, actor::kY, uint32_t(c.y));
+        ASSERT_EQ(script(c.routine), kDone);
+        EXPECT_EQ(active_of(c.object), c.ends ? 0 : 1) << c.object << " " << std::hex << c.y;
+        EXPECT_EQ(v(c.state), c.ends ? 0 : 3) << c.object << " " << std::hex << c.y;
+    }
+}
+
+TEST_F(Bingo, LivesDigitUpToNineThenTheManyPicture) {
+    struct Case {
+        uint8_t throws;
+        uint32_t script;
+    } cases[] = {{0, 0x08840000}, {9, 0x08840009}, {10, 0x088E8E20}};
+    for (uint32_t n = 0; n <= 10; ++n) rom.put32(0x08630FF0 + 4 * n, 0x08840000 + n);
+    for (const Case& c : cases) {
+        set_v(kThrows, c.throws);
+        ASSERT_TRUE(show_lives(*core));
+        EXPECT_EQ(script_of(39), c.script) << int(c.throws);
+    }
+}
+
+TEST_F(Bingo, MarkingAMissingNumberFallsBackToTheMarksCell) {
+    struct Case {
+        uint32_t value, mark;
+        int32_t cell;  // -1: nothing written
+    } cases[] = {{5, 5, 4}, {10, 8, 8}, {10, 9, -1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        identity_card();
+        for (uint32_t k = 0; k < 10; ++k) core->write8(kMarks + k, 0xEE);
+        mark_number(*core, c.value, c.mark);
+        for (uint32_t k = 0; k < 10; ++k)
+            EXPECT_EQ(mark(k), int32_t(k) == c.cell ? c.mark : 0xEE) << c.value << "," << c.mark << " cell " << k;
+    }
 }
 
 TEST_F(Bingo, ManualThrowOnlyFlashesRightOfTheLine) {

@@ -51,18 +51,28 @@ TEST_F(CatchGame, SetUpArmsTheFirstDropper) {
 }
 
 TEST_F(CatchGame, ClockTimesTheGameAndRaisesTheLevel) {
+    // Each threshold from both sides: the frame it is reached and the one before.
     struct Row {
         uint16_t before;
         uint8_t level;
-        bool time_up;
-    } rows[] = {{0, 0, false}, {1800, 1, false}, {3000, 2, false}, {3599, 2, true}};
+        bool time_up, dropper1, dropper2;
+    } rows[] = {
+        {0, 0, false, false, false},     {78, 0, false, false, false},   {79, 0, false, true, false},
+        {1798, 0, false, true, false},   {1799, 0, false, true, true},   {1800, 1, false, true, true},
+        {2999, 1, false, true, true},    {3000, 2, false, true, true},   {3598, 2, false, true, true},
+        {3599, 2, true, true, true},
+    };
     for (const Row& row : rows) {
         write_flag(*core, 253, false);
+        write_flag(*core, 672, false);
+        write_flag(*core, 673, false);
         set_hvar(224, row.before);
         ASSERT_EQ(script(0x804BC70), kDone);
         EXPECT_EQ(hvar(224), row.before + 1);
         EXPECT_EQ(var(416), row.level) << row.before;
         EXPECT_EQ(flag(253), row.time_up) << row.before;
+        EXPECT_EQ(flag(672), row.dropper1) << row.before;
+        EXPECT_EQ(flag(673), row.dropper2) << row.before;
     }
     // 3600: the clock shows 0:00.
     EXPECT_EQ(digit(0x2001552), 0x7145);
@@ -88,8 +98,9 @@ TEST_F(CatchGame, CatcherWalksBetweenItsLimits) {
         int32_t x_before, x_after;
         uint8_t facing_after;
     } rows[] = {
-        {1, 0x298000, 0x288000, 1}, {1, 0x280000, 0x280000, 1},  {2, 0xAF8000, 0xB08000, 2},
-        {2, 0xB00000, 0xB00000, 2}, {0, 0x500000, 0x500000, 0},
+        {1, 0x298000, 0x288000, 1}, {1, 0x280001, 0x270001, 1}, {1, 0x280000, 0x280000, 1},
+        {2, 0xAF8000, 0xB08000, 2}, {2, 0xAFFFFF, 0xB0FFFF, 2}, {2, 0xB00000, 0xB00000, 2},
+        {0, 0x500000, 0x500000, 0},
     };
     set_var(419, 1);
     for (const Row& row : rows) {
@@ -243,6 +254,34 @@ TEST_F(CatchGame, ItemsBounceOffTheSidesAndFallOut) {
     EXPECT_EQ(active_of(26), 0);
 }
 
+TEST_F(CatchGame, ItemWallsAndTheFallOutLineHoldTheirEdges) {
+    struct Case {
+        int32_t x, y;
+        uint8_t drift;
+        bool turns, falls_out;
+    } cases[] = {
+        {0x2FFFFF, 0x500000, 2, true, false},  {0x2FFFFF, 0x500000, 3, true, false},
+        {0x300000, 0x500000, 2, false, false}, {0x2FFFFF, 0x500000, 1, false, false},
+        {0xD00001, 0x500000, 0, true, false},  {0xD00001, 0x500000, 1, true, false},
+        {0xD00000, 0x500000, 1, false, false}, {0xD00001, 0x500000, 2, false, false},
+        {0x800000, 0xA00000, 0, false, false}, {0x800000, 0xA00001, 0, false, true},
+    };
+    set_var(417, 0);
+    for (const Case& c : cases) {
+        test::GuestWriter(*core).put8(item(0), 1).put8(item(0) + 1, 1).put8(item(0) + 2, c.drift).put8(item(0) + 4, 5);
+        core->write8(rec(26) + actor::kActive, 1);
+        set_word(26, actor::kX, c.x);
+        set_word(26, actor::kY, c.y);
+        set_word(26, actor::kVelocityX, 0x8000);
+        ASSERT_EQ(script(0x804C520), kDone);
+        const std::string what = std::to_string(c.x) + "," + std::to_string(c.y) + " drift " + std::to_string(c.drift);
+        EXPECT_EQ(word(26, actor::kVelocityX), c.turns ? -0x8000 : 0x8000) << what;
+        EXPECT_EQ(core->read8(item(0) + 2), c.turns ? c.drift ^ 2 : c.drift) << what;
+        EXPECT_EQ(core->read8(item(0)), c.falls_out ? 0 : 1) << what;
+        EXPECT_EQ(active_of(26), c.falls_out ? 0 : 1) << what;
+    }
+}
+
 // The turn negates a guest word: the most negative one wraps to itself (the
 // sanitizer build stops on a signed overflow).
 TEST_F(CatchGame, TurningTheMostNegativeVelocityKeepsIt) {
@@ -314,18 +353,73 @@ TEST_F(CatchGame, DropperGoesThroughItsPhases) {
 }
 
 TEST_F(CatchGame, BonusNeedsALevelAboveZero) {
-    set_var(416, 0);
-    set_var(480, 20);
-    ASSERT_TRUE(arm_dropper(*core, 2));
-    EXPECT_EQ(core->read8(dropper(2) + 1), 3);
-    EXPECT_EQ(var(480), 20);
+    // Zero type thresholds: without the bonus every roll gives type 3.
+    struct Case {
+        uint8_t level, bonus_counter, streak;
+        bool bonus;
+    } cases[] = {
+        {0, 20, 0, false}, {0, 0, 5, false}, {1, 19, 4, false}, {1, 20, 0, true},
+        {1, 0, 5, true},   {2, 20, 5, true},
+    };
+    for (const Case& c : cases) {
+        set_var(416, c.level);
+        set_var(480, c.bonus_counter);
+        set_var(481, c.streak);
+        ASSERT_TRUE(arm_dropper(*core, 2));
+        const std::string what = std::to_string(c.level) + "/" + std::to_string(c.bonus_counter) + "/" +
+                                 std::to_string(c.streak);
+        EXPECT_EQ(core->read8(dropper(2) + 1), c.bonus ? 4 : 3) << what;
+        EXPECT_EQ(var(480), c.bonus ? 0 : c.bonus_counter) << what;
+        EXPECT_EQ(var(481), c.bonus ? 0 : c.streak) << what;
+    }
+}
+
+TEST_F(CatchGame, DroppersTurnAtTheirWanderLimits) {
+    struct Case {
+        int32_t x;
+        bool turns;
+    } cases[] = {{0x400000, true}, {0x400001, false}, {0xC7FFFF, false}, {0xC80000, true}};
+    for (const Case& c : cases) {
+        test::GuestWriter(*core).put8(dropper(0), 1).put8(dropper(0) + 4, 1).put16(dropper(0) + 6, 5);
+        set_word(23, actor::kX, c.x);
+        set_word(23, actor::kVelocityX, 0x10000);
+        ASSERT_EQ(script(0x804C288), kDone);
+        EXPECT_EQ(word(23, actor::kVelocityX), c.turns ? -0x10000 : 0x10000) << std::hex << c.x;
+    }
+}
+
+TEST_F(CatchGame, AnEnteringDropperChoosesItsWaitAndSpeed) {
+    // Every draw is 0: a threshold of 0 refuses a band, 1 takes it.
+    struct Case {
+        uint8_t level, type, first, second;
+        uint16_t wait;
+        int32_t speed;
+    } cases[] = {
+        {0, 1, 1, 1, 40, 0x10000}, {1, 1, 0, 1, 45, 0x18000}, {2, 1, 0, 0, 30, 0x20000},
+        {1, 4, 0, 0, 30, 0x20000},
+    };
+    for (const Case& c : cases) {
+        test::GuestWriter(*core)
+            .put8(dropper(0), 1)
+            .put8(dropper(0) + 1, c.type)
+            .put8(dropper(0) + 3, c.level)
+            .put8(dropper(0) + 4, 0)
+            .put16(dropper(0) + 6, 1)
+            .put8(0x200159A + 2 * c.level, c.first)
+            .put8(0x200159A + 2 * c.level + 1, c.second);
+        ASSERT_EQ(script(0x804C288), kDone);
+        EXPECT_EQ(core->read8(dropper(0) + 4), 1);
+        EXPECT_EQ(core->read16(dropper(0) + 6), c.wait) << int(c.level) << "/" << int(c.type);
+        EXPECT_EQ(word(23, actor::kVelocityX), c.speed) << int(c.level) << "/" << int(c.type);
+    }
 }
 
 TEST_F(CatchGame, EndOfTheGameKeepsTheBestScoreFrom860) {
     struct Row {
         uint16_t best, score, best_after;
         bool new_best;
-    } rows[] = {{0, 859, 0, false}, {0, 860, 860, true}, {900, 880, 900, false}, {900, 901, 901, true}};
+    } rows[] = {{0, 859, 0, false},     {0, 860, 860, true},      {900, 880, 900, false},
+                {900, 900, 900, false}, {900, 901, 901, true}};
     for (const Row& row : rows) {
         set_hvar(66, row.best);
         set_hvar(225, row.score);
@@ -334,8 +428,27 @@ TEST_F(CatchGame, EndOfTheGameKeepsTheBestScoreFrom860) {
         EXPECT_EQ(flag(675), row.new_best) << row.score;
     }
     EXPECT_EQ(script_of(kCatcher), 0x088AC0C6u);
+    // The hidden range is 23-35: its ends go, the actor past it stays.
+    for (uint32_t a : {23u, 35u, 36u}) core->write8(rec(a) + actor::kActive, 1);
+    ASSERT_EQ(script(0x804BB44), kDone);
+    EXPECT_EQ(active_of(23), 0);
     EXPECT_EQ(active_of(35), 0);
+    EXPECT_EQ(active_of(36), 1);
     EXPECT_EQ(word(20, actor::kHeight), int32_t(whole_position(137)));
+}
+
+TEST_F(CatchGame, StopHaltsTheDroppersAndItemsOnly) {
+    for (uint32_t a = 22; a <= 36; ++a)
+        for (uint32_t f : {actor::kVelocityX, actor::kVelocityY, actor::kAccelerationX, actor::kAccelerationY})
+            set_word(a, f, 0x1234);
+    ASSERT_EQ(script(0x804BAE8), kDone);
+    for (uint32_t a = 22; a <= 36; ++a) {
+        const bool dropper = a >= 23 && a <= 25, item = a >= 26 && a <= 35;
+        EXPECT_EQ(word(a, actor::kVelocityX), dropper || item ? 0 : 0x1234) << a;
+        EXPECT_EQ(word(a, actor::kVelocityY), dropper || item ? 0 : 0x1234) << a;
+        EXPECT_EQ(word(a, actor::kAccelerationX), item ? 0 : 0x1234) << a;
+        EXPECT_EQ(word(a, actor::kAccelerationY), item ? 0 : 0x1234) << a;
+    }
 }
 
 TEST_F(CatchGame, DigitsShowTheBestOr860AndAnUnboundedThousands) {

@@ -158,6 +158,41 @@ TEST_F(Particles, HidingTurnsEveryParticleOff) {
     EXPECT_EQ(run(0x802F008), kFailed);
 }
 
+TEST_F(Particles, EachRoutineTouchesTheCountedParticlesOnly) {
+    core->write32(kParticleActorIndices + 4 * 14, kFirstParticleActor + 14);  // one past the table's end
+    core->write32(kParticleTableWord, kParticleTableScene);
+    for (uint8_t n : {uint8_t(1), uint8_t(5), uint8_t(14)}) {
+        for (uint32_t i = 0; i <= 14; ++i) {
+            put_word(kFirstParticleActor + i, actor::kScriptBase, 0);
+            core->write8(rec(kFirstParticleActor + i) + actor::kActive, 1);
+        }
+        core->write8(0x2004581, n);
+        EXPECT_TRUE(spawn_particles(*core));
+        for (uint32_t i = 0; i <= 14; ++i) {
+            EXPECT_EQ(script_of(kFirstParticleActor + i), i < n ? 0x88E6A70u : 0u) << int(n) << " particle " << i;
+            put_word(kFirstParticleActor + i, actor::kX, 0x7000000);
+        }
+        EXPECT_EQ(run(0x802EF34), kDone);
+        for (uint32_t i = 0; i <= 14; ++i) {
+            const bool restarted = word(kFirstParticleActor + i, actor::kX) != 0x7000000;
+            EXPECT_EQ(restarted, i < n) << int(n) << " particle " << i;
+        }
+        EXPECT_EQ(run(0x802F008), kDone);
+        for (uint32_t i = 0; i <= 14; ++i)
+            EXPECT_EQ(active_of(kFirstParticleActor + i), i < n ? 0 : 1) << int(n) << " particle " << i;
+    }
+    // The table's last actor is a particle like any other.
+    core->write32(kParticleActorIndices, 31);
+    core->write8(0x2004581, 1);
+    EXPECT_TRUE(spawn_particles(*core));
+    EXPECT_EQ(script_of(31), 0x88E6A70u);
+    put_word(31, actor::kX, 0x7000000);
+    EXPECT_EQ(run(0x802EF34), kDone);
+    EXPECT_NE(word(31, actor::kX), 0x7000000u);
+    EXPECT_EQ(run(0x802F008), kDone);
+    EXPECT_EQ(active_of(31), 0);
+}
+
 TEST_F(Particles, WithoutParticlesNothingIsTouched) {
     core->write8(0x2004581, 0);
     core->write8(0x2004580, 1);

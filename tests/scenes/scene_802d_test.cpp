@@ -79,6 +79,15 @@ TEST_F(Scene802d, CopyingARecordNeedsBothActors) {
     EXPECT_EQ(call.length, 2);
     EXPECT_EQ(word(9, actor::kX), 0x11111111u);
     EXPECT_EQ(script_of(9), 0x88000001u);
+    // All 104 bytes from the first to the last, and not one of the next record.
+    core->write8(rec(5), 0xA1);
+    core->write8(rec(5) + 103, 0xA2);
+    core->write8(rec(6), 0xA3);
+    core->write8(rec(10), 0x5A);
+    EXPECT_EQ(script(0x802E8A8, {5, 9}).answer, kDone);
+    EXPECT_EQ(core->read8(rec(9)), 0xA1);
+    EXPECT_EQ(core->read8(rec(9) + 103), 0xA2);
+    EXPECT_EQ(core->read8(rec(10)), 0x5A);
     for (const std::vector<uint8_t>& args : {std::vector<uint8_t>{5, 32}, std::vector<uint8_t>{40, 5}}) {
         test::GuestWriter(*core).put_bytes(kArgs, args);
         const auto before = snapshot();
@@ -151,7 +160,7 @@ TEST_F(Scene802d, TheAmountIsMultipliedAndCapped) {
     struct Case {
         uint16_t before, after;
     };
-    for (Case c : {Case{49, 980}, Case{50, 999}, Case{3277, 4}, Case{0, 0}}) {
+    for (Case c : {Case{49, 980}, Case{50, 999}, Case{3276, 999}, Case{3277, 4}, Case{0, 0}}) {
         set_hvar(6, c.before);
         EXPECT_TRUE(text(0x802DD9C));
         EXPECT_EQ(hvar(6), c.after) << c.before;
@@ -240,6 +249,32 @@ TEST_F(Scene802d, TheFiveAreHiddenOnceAllHaveLeftTheTop) {
     EXPECT_EQ(active_of(26), 0);
 }
 
+TEST_F(Scene802d, TheHideLooksAtActors23To27Only) {
+    // One actor still in sight (-24 px + 1/65536), 0 = none; the choice above 1 sends the third role.
+    struct Case {
+        uint32_t in_sight;
+        uint8_t choice;
+        bool hidden;
+    } cases[] = {{0, 2, true}, {23, 2, false}, {27, 2, false}, {22, 2, true}, {28, 2, true}, {0, 1, true}};
+    for (const Case& c : cases) {
+        for (uint32_t i = 22; i <= 28; ++i) {
+            core->write8(rec(i) + actor::kActive, 1);
+            put_word(i, actor::kY, uint32_t(-0x180000));
+            put_word(i, actor::kHeight, 0);
+        }
+        if (c.in_sight != 0) put_word(c.in_sight, actor::kY, uint32_t(-0x17FFFF));
+        put_word(kThird, actor::kScriptBase, 0);
+        set_var(467, c.choice);
+        EXPECT_TRUE(text(0x804B360));
+        for (uint32_t i = 22; i <= 28; ++i) {
+            const bool hidden = c.hidden && i >= 23 && i <= 27;
+            EXPECT_EQ(active_of(i), hidden ? 0 : 1) << c.in_sight << " actor " << i;
+        }
+        const bool sent = c.hidden && c.choice > 1;
+        EXPECT_EQ(script_of(kThird), sent ? 0x88CE7CAu : 0u) << c.in_sight << " " << int(c.choice);
+    }
+}
+
 TEST_F(Scene802d, TheStageChoosesTheChoice) {
     struct Case {
         uint8_t stage;
@@ -272,11 +307,13 @@ protected:
             rom.put32(kSidePairs + 8 * j, uint32_t((int32_t(j) - 16) * 0x4000)).put32(kSidePairs + 8 * j + 4, 0x100 + j);
         // Odd drifters' bases wrap past 255 for large draws.
         for (uint32_t i = 0; i < 13; ++i) rom.put8(kMasks + i, uint8_t(0x1F >> (i % 3))).put8(kBases + i, i & 1 ? 0xF0 : 0);
+        attach();
+    }
+    // After a new scene: the image and the generator's seeds again.
+    void attach() {
         core->rom_data = rom.bytes().data();
         core->rom_size = rom.bytes().size();
-        core->write32(kRandomState, 1234);
-        core->write32(kRandomState + 4, 5678);
-        core->write32(kRandomState + 8, 9012);
+        set_random_state({1234, 5678, 9012});
     }
     void TearDown() override {
         core->rom_data = nullptr;
@@ -348,6 +385,56 @@ TEST_F(Drift, BetweenReRollsOnlyTheCounterAndTheSpeedLimitRun) {
     set_hvar(34, 0xFFFF);
     EXPECT_TRUE(text(0x802D030));
     EXPECT_EQ(hvar(34), 0);
+}
+
+TEST_F(Drift, TheCounterAndTheFrameDecideTheReRolls) {
+    // The heights re-roll when the counter is 0, the sideways drift when the frame's low five bits are 0.
+    struct Case {
+        uint8_t counter, counter_after;
+        uint16_t frame;
+        bool heights, sideways;
+    } cases[] = {
+        {0, 1, 0x41, true, false},  {1, 2, 0x41, false, false},  {19, 20, 0x41, false, false},
+        {20, 0, 0x41, false, false}, {5, 6, 0x20, false, true},  {5, 6, 0x10, false, false},
+        {5, 6, 0x1F, false, false},  {5, 6, 0x21, false, false},
+    };
+    for (const Case& c : cases) {
+        put_word(22, actor::kVelocityHeight, 0x77);
+        put_word(22, actor::kVelocityX, 0x77);
+        set_var(96, c.counter);
+        set_hvar(34, c.frame);
+        EXPECT_TRUE(text(0x802D030));
+        EXPECT_EQ(var(96), c.counter_after) << int(c.counter);
+        EXPECT_EQ(hvar(34), uint16_t(c.frame + 1));
+        EXPECT_EQ(word(22, actor::kVelocityHeight) != 0x77, c.heights) << int(c.counter) << " " << c.frame;
+        EXPECT_EQ(word(22, actor::kVelocityX) != 0x77, c.sideways) << int(c.counter) << " " << c.frame;
+    }
+}
+
+TEST_F(Drift, OnlyActors22To34Drift) {
+    make_scene(48);
+    attach();
+    for (uint16_t frame : {uint16_t(0x41), uint16_t(0x40)}) {
+        for (uint32_t i = 21; i <= 35; ++i) {
+            put_word(i, actor::kVelocityX, 0x40000);
+            put_word(i, actor::kVelocityHeight, 0x77);
+        }
+        set_var(96, 0);
+        set_hvar(34, frame);
+        EXPECT_TRUE(text(0x802D030));
+        for (uint32_t i = 21; i <= 35; ++i) {
+            const bool drifter = i >= 22 && i <= 34;
+            EXPECT_EQ(word(i, actor::kVelocityHeight) != 0x77, drifter) << frame << " actor " << i;
+            if (!drifter) {
+                EXPECT_EQ(word(i, actor::kVelocityX), 0x40000u) << frame << " actor " << i;
+            } else {
+                EXPECT_LE(int32_t(word(i, actor::kVelocityX)), 0x3FFFF) << frame << " actor " << i;
+                if (frame == 0x41) {
+                    EXPECT_EQ(word(i, actor::kVelocityX), 0x4000u) << "actor " << i;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

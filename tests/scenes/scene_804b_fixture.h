@@ -9,6 +9,7 @@
 #include "cues/cue_fixture.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "services/sound_driver.h"
 #include "support/guest_builder.h"
 
 namespace pn::test {
@@ -27,6 +28,20 @@ protected:
     void attach_rom() {
         core->rom_data = rom.bytes().data();
         core->rom_size = rom.bytes().size();
+    }
+    // One track on the player every song uses, so volume, pan and tempo writes land somewhere.
+    static constexpr uint32_t kFadeTrack = 0x03006000;
+    void give_player_a_track() {
+        core->write32(kFadePlayerState + 52, kSoundIdentIdle);
+        core->write8(kFadePlayerState + 8, 1);
+        core->write32(kFadePlayerState + 44, kFadeTrack);
+        core->write8(kFadeTrack, 0x80);
+    }
+    // A one-track song header for `song` (on player 0), so that starting it works.
+    void put_song(uint32_t song) {
+        constexpr uint32_t kHeader = 0x08700000;
+        rom.put32(0x086EAE34 + 8 * song, kHeader).put8(kHeader, 1).put32(kHeader + 8, 0x08700100);
+        attach_rom();
     }
     // Seeds of the game's random generator (all zero: every draw is the low end).
     void seed_random(uint32_t a, uint32_t b, uint32_t c) {

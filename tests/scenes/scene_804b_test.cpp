@@ -89,6 +89,23 @@ TEST_F(Scene, FadeInStartsAtLevelZeroAndOnlyChangesTheVolumeLater) {
     set_var(96, 0);
     EXPECT_EQ(script(0x8050F90), kDone);
     EXPECT_TRUE(text(0x8050F90));
+
+    // Song 67 with one track on the fade player: a start sets the tempo back to 150.
+    put_song(67);
+    give_player_a_track();
+    struct Case {
+        uint8_t level;
+        bool starts;
+    } cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const Case& c : cases) {
+        core->write32(kFadePlayerState, 0);
+        core->write16(kFadePlayerState + 28, 99);
+        core->write8(kFadeTrack, 0x80);
+        set_var(96, c.level);
+        EXPECT_EQ(script(0x8050F90), kDone) << int(c.level);
+        EXPECT_EQ(core->read16(kFadePlayerState + 28), c.starts ? 150 : 99) << int(c.level);
+        EXPECT_EQ(core->read8(kFadeTrack + 19), c.level) << int(c.level);  // volume 4 * level, stored / 4
+    }
 }
 
 TEST_F(Scene, WatchOnTheThirdRoleLeavingTheTop) {
@@ -99,22 +116,38 @@ TEST_F(Scene, WatchOnTheThirdRoleLeavingTheTop) {
     set_word(kThird, actor::kY, -0x280001);
     EXPECT_EQ(actor_form(0x804B43C), kDone);
     EXPECT_EQ(var(96), 1);
+    core->write8(kThirdRoleIndex, 39);  // the last actor
+    EXPECT_EQ(actor_form(0x804B43C), kDone);
     core->write8(kThirdRoleIndex, 40);
     EXPECT_EQ(actor_form(0x804B43C), kFailed);
 }
 
+// The counters' pan and tempo land in the one track of the player every song uses.
 TEST_F(Scene, PanSweepAndTempoHoldCount) {
-    struct Row {
+    give_player_a_track();
+    struct Case {
         uint8_t before, after;
-    } rows[] = {{1, 22}, {0, 255}, {22, 21}};
-    for (const Row& row : rows) {
-        core->write8(0x2001658, row.before);
+        int pan;  // -1: unchanged
+    } cases[] = {{1, 22, -1}, {2, 1, 139}, {0, 255, 119}, {22, 21, 83}, {23, 22, 93}};
+    for (const Case& c : cases) {
+        core->write8(kFadeTrack, 0x80);
+        core->write8(kFadeTrack + 21, 0x55);
+        core->write8(0x2001658, c.before);
         EXPECT_EQ(actor_form(0x805110C), kDone);
-        EXPECT_EQ(core->read8(0x2001658), row.after) << int(row.before);
+        EXPECT_EQ(core->read8(0x2001658), c.after) << int(c.before);
+        EXPECT_EQ(core->read8(kFadeTrack + 21), c.pan < 0 ? 0x55 : c.pan) << int(c.before);
     }
-    core->write8(0x2001659, 0);
-    EXPECT_EQ(actor_form(0x8051168), kDone);
-    EXPECT_EQ(core->read8(0x2001659), 255);
+    struct Hold {
+        uint8_t before, after;
+        bool held;
+    } holds[] = {{1, 0, false}, {2, 1, true}, {0, 255, true}};
+    for (const Hold& h : holds) {
+        core->write16(kFadePlayerState + 30, 0x100);
+        core->write8(0x2001659, h.before);
+        EXPECT_EQ(actor_form(0x8051168), kDone);
+        EXPECT_EQ(core->read8(0x2001659), h.after) << int(h.before);
+        EXPECT_EQ(core->read16(kFadePlayerState + 30), h.held ? 128 : 0x100) << int(h.before);
+    }
 }
 
 TEST_F(Scene, MirroredScaleGivesSlotsAndCopiesActor27) {
@@ -140,10 +173,27 @@ TEST_F(Scene, MirroredScaleGivesSlotsAndCopiesActor27) {
     core->write8(rec(29) + actor::kAffineSlot, 255);
     EXPECT_EQ(actor_form(0x8051708), kDone);
     EXPECT_EQ(core->read8(rec(29) + actor::kAffineSlot), 255);
-    // A table of fewer than 32 actors is refused untouched.
-    make_scene(31);
-    attach_rom();
-    EXPECT_EQ(actor_form(0x8051708), kFailed);
+    // The last slot is still a slot.
+    core->write8(kAffineSlotUse + 31, 255);
+    EXPECT_EQ(actor_form(0x8051708), kDone);
+    EXPECT_EQ(core->read8(rec(29) + actor::kAffineSlot), 31);
+    EXPECT_EQ(core->read8(kAffineSlotUse + 31), 1);
+    // Only 29-31 copy; 32 actors are enough, fewer are refused untouched.
+    for (uint8_t count : {uint8_t(32), uint8_t(31)}) {
+        make_scene(count);
+        attach_rom();
+        core->write16(rec(27) + actor::kScaleX, 200);
+        for (uint32_t i = 28; i < count; ++i) {
+            core->write8(rec(i) + actor::kAffineSlot, 1);
+            core->write16(rec(i) + actor::kScaleX, 77);
+        }
+        const bool enough = count == 32;
+        EXPECT_EQ(actor_form(0x8051708), enough ? kDone : kFailed) << int(count);
+        for (uint32_t i = 28; i < count; ++i) {
+            const bool copied = enough && i >= 29 && i <= 31;
+            EXPECT_EQ(core->read16(rec(i) + actor::kScaleX), copied ? 200 : 77) << int(count) << " actor " << i;
+        }
+    }
 }
 
 // An excursion to area 3 entry 22 and back, through the script chain.
@@ -186,7 +236,9 @@ TEST_F(Scene, ExcursionFailsWhenTheSceneCannotBeEntered) {
 TEST_F(Scene, AmountCap) {
     struct Row {
         uint16_t total, amount, amount_after, excess;
-    } rows[] = {{30, 35, 20, 150}, {60, 5, 0, 50}, {20, 30, 30, 0}, {0, 51, 50, 10}};
+    } rows[] = {{30, 35, 20, 150}, {60, 5, 0, 50}, {20, 30, 30, 0}, {0, 51, 50, 10}, {51, 5, 0, 50},
+                // The 16-bit sum wraps to exactly 50: nothing is capped.
+                {60, 65526, 65526, 0}};
     for (const Row& row : rows) {
         set_hvar(11, row.total);
         set_hvar(6, row.amount);
@@ -320,13 +372,22 @@ TEST_F(Pairs, SpecialFiveTurnedFirstMatchesAnyKind) {
 }
 
 TEST_F(Pairs, TakingAwayEndsTheGameAfterEightCards) {
-    lay({255, 255, 255, 255, 255, 255, 1, 1, 4});
-    set_var(421, 0);
-    set_var(433, 7);
-    set_var(434, 8);
-    EXPECT_EQ(script(0x804CEDC), kDone);
-    EXPECT_EQ(result(), 1);
-    EXPECT_EQ(var(421), 1);
+    struct Row {
+        std::vector<uint8_t> cards;
+        uint8_t over;
+    } rows[] = {
+        {{255, 255, 255, 255, 255, 255, 1, 1, 4}, 1},  // eight gone
+        {{255, 255, 255, 255, 255, 2, 1, 1, 4}, 0},    // seven gone
+    };
+    for (const Row& row : rows) {
+        lay(row.cards);
+        set_var(421, 0);
+        set_var(433, 7);
+        set_var(434, 8);
+        EXPECT_EQ(script(0x804CEDC), kDone);
+        EXPECT_EQ(result(), row.over);
+        EXPECT_EQ(var(421), 1);
+    }
 }
 
 TEST_F(Pairs, RandomSecondCardSkipsTheExcludedOnes) {
@@ -367,6 +428,11 @@ TEST_F(Pairs, TriesAndGivingBack) {
     set_var(421, 0b10000);
     EXPECT_EQ(script(0x804CFB8), kDone);
     EXPECT_EQ(result(), 0);
+    EXPECT_EQ(var(421), 0b10000);
+    // Bit 3 is the last one given back.
+    set_var(421, 0b11000);
+    EXPECT_EQ(script(0x804CFB8), kDone);
+    EXPECT_EQ(result(), 4);
     EXPECT_EQ(var(421), 0b10000);
 }
 

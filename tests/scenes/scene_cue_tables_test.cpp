@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -95,16 +96,18 @@ TEST_F(SceneCues, BitZeroIsIgnoredAndABadAccessAnswersTwo) {
 }
 
 TEST_F(SceneCues, StepsCheckTheActorIndexBeforeWriting) {
-    // Actor 16 and the line-up actors lie beyond a 16-actor scene.
+    // Actor 16 and the line-up actors lie beyond a 16-actor scene; a count at a row's highest
+    // index fails too, and one more lets the whole row run.
     const struct {
         Entry entry;
         uint32_t key;
+        uint8_t highest;
     } cases[] = {
-        {run_cue_routine_802d, 0x802D3E0},  // 16=S
-        {run_cue_routine_802d, 0x802D7A4},  // spawn 29
-        {run_cue_routine_8050, 0x8051388},  // 13=S
-        {run_cue_routine_804b, 0x804D220},  // hide around 16
-        {run_cue_routine_809f, 0x80A11E0},  // 26=S
+        {run_cue_routine_802d, 0x802D3E0, 16},  // 16=S
+        {run_cue_routine_802d, 0x802D7A4, 29},  // spawn 29
+        {run_cue_routine_8050, 0x8051388, 14},  // 13=S, 14=S, show 14
+        {run_cue_routine_804b, 0x804D220, 17},  // hide around 16
+        {run_cue_routine_809f, 0x80A11E0, 37},  // line-up 26-37
     };
     for (const auto& c : cases) {
         make_scene(16);
@@ -112,6 +115,23 @@ TEST_F(SceneCues, StepsCheckTheActorIndexBeforeWriting) {
         const auto before = snapshot();
         EXPECT_EQ(c.entry(*core, c.key), kFailed) << std::hex << c.key;
         EXPECT_EQ(snapshot(), before) << std::hex << c.key;
+        for (uint8_t count : {c.highest, uint8_t(c.highest + 1)}) {
+            make_scene(count);
+            EXPECT_EQ(c.entry(*core, c.key), count > c.highest ? kDone : kFailed)
+                << std::hex << c.key << std::dec << " count " << int(count);
+        }
+    }
+    // fx 4 needs five channels.
+    for (uint8_t channels : {uint8_t(4), uint8_t(5)}) {
+        make_scene(32);
+        core->write8(0x3002E10, channels);
+        const auto before = snapshot();
+        EXPECT_EQ(run_cue_routine_802d(*core, 0x802E3BC), channels > 4 ? kDone : kFailed) << int(channels);
+        if (channels > 4) {
+            EXPECT_EQ(effect_script(4), 0x88E1338u);
+        } else {
+            EXPECT_EQ(snapshot(), before);
+        }
     }
 }
 
@@ -314,6 +334,17 @@ TEST_F(SceneCues, Table804bRandomValuesStayInRange) {
             EXPECT_LE(value, 179);
         }
     }
+    // A running generator reaches both ends, 60 and 179, and never passes them.
+    test::GuestWriter(*core).put32(0x3000000, 1234).put32(0x3000004, 5678).put32(0x3000008, 9012);
+    uint8_t low = 255, high = 0;
+    for (int n = 0; n < 3000; ++n) {
+        ASSERT_EQ(run_cue_routine_804b(*core, n % 2 ? 0x804DBDC : 0x804DBFC), kDone);
+        const uint8_t value = read_byte_variable(*core, n % 2 ? 452 : 453);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    EXPECT_EQ(low, 60);
+    EXPECT_EQ(high, 179);
 }
 
 TEST_F(SceneCues, Table804bTurnsActor22TowardThePlayer) {
@@ -344,12 +375,13 @@ TEST_F(SceneCues, Table804bBranchesOnVariablesAndScripts) {
         EXPECT_EQ(script_of(kThird), value == 4 ? kUntouched : 0x88E9E04u);
     }
     // Byte variable 147 of 5 or 6 sets actor 25; otherwise a run of the 0x80CC chain.
-    for (uint8_t value : {5, 6, 7}) {
+    for (uint8_t value : {4, 5, 6, 7}) {
         make_scene(32);
         mark_scripts();
         set_variable(147, value);
-        EXPECT_EQ(run_cue_routine_804b(*core, 0x8050868), value == 7 ? kFailed : kDone);
-        EXPECT_EQ(script_of(25), value == 7 ? kUntouched : 0x88EA6E8u);
+        const bool inside = value >= 5 && value <= 6;
+        EXPECT_EQ(run_cue_routine_804b(*core, 0x8050868), inside ? kDone : kFailed) << int(value);
+        EXPECT_EQ(script_of(25), inside ? 0x88EA6E8u : kUntouched) << int(value);
     }
     // The third role's script word picks the prop's script.
     for (uint32_t current : {0x88CBEEAu, 0x88CBEEBu}) {

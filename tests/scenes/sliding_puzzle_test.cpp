@@ -110,6 +110,22 @@ TEST_F(Puzzle, RefusedMovesChangeNothing) {
     }
 }
 
+TEST_F(Puzzle, EachMoveIsAllowedUpToItsEdgeOfTheBoard) {
+    struct Row {
+        uint8_t from, direction;
+        int to;  // -1: refused
+    } rows[] = {
+        {6, 0, 9}, {7, 0, -1}, {4, 1, 1}, {3, 1, -1}, {1, 2, 0}, {8, 2, 7},
+        {0, 2, -1}, {2, 3, 3}, {0, 3, 1}, {3, 3, -1},
+    };
+    for (const Row& row : rows) {
+        lay_start(row.from);
+        ASSERT_EQ(move(row.direction), kDone);
+        EXPECT_EQ(var(426), row.to < 0 ? row.from : row.to) << int(row.from) << " " << int(row.direction);
+        EXPECT_EQ(var(0), row.to < 0 ? 0 : 1) << int(row.from) << " " << int(row.direction);
+    }
+}
+
 TEST_F(Puzzle, APieceMovesOnlyIntoAnEmptyCell) {
     lay_start(1);  // piece 2 in cell 1, cell 4 empty below it
     ASSERT_EQ(move(0), kDone);
@@ -165,6 +181,23 @@ TEST_F(Puzzle, ArrowsShowTheAllowedMovesAndWhetherAPieceLiesThere) {
                 << int(row.position) << " arrow " << k;
             EXPECT_EQ(active_of(34 + k), expected[k] ? 1 : 0);
         }
+    }
+    // Which arrows show at the edges of the board.
+    struct Shown {
+        uint8_t position;
+        bool up, down, left, right;
+    } shown[] = {
+        {0, false, true, false, true}, {3, false, true, true, false}, {4, true, true, true, true},
+        {6, true, true, true, false},  {7, true, false, false, true}, {9, true, false, true, false},
+        {10, true, false, false, true},
+    };
+    for (const Shown& row : shown) {
+        lay_start(row.position);
+        for (uint32_t a = 34; a <= 37; ++a) core->write8(rec(a) + actor::kActive, 0);
+        ASSERT_EQ(script(0x80B94F0), kDone);
+        const bool expected[4] = {row.up, row.down, row.left, row.right};
+        for (uint32_t k = 0; k < 4; ++k)
+            EXPECT_EQ(active_of(34 + k), expected[k] ? 1 : 0) << int(row.position) << " arrow " << k;
     }
     lay_start(1);
     ASSERT_EQ(script(0x80B94F0), kDone);
