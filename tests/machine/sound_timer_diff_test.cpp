@@ -1,0 +1,380 @@
+// The machine's sound unit and timers against the plain cycle-by-cycle
+// models beside this file: random register writes in every channel and
+// timer mode, stretches of 1 to many thousand cycles, and after each stretch
+// the register reads, the inner state and every sample pair compared.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine/machine_core.h"
+#include "machine/sound_unit.h"
+#include "machine/video_timing.h"
+#include "psg_reference.h"
+#include "support/fuzz.h"
+#include "support/guest_builder.h"
+#include "timer_reference.h"
+
+namespace pn {
+namespace {
+
+using test::FuzzRandom;
+
+constexpr uint32_t kIo = 0x04000000;
+
+// The first field that differs, named; names are built only for it.
+class Differences {
+public:
+    void check(const char* name, uint64_t real, uint64_t model) {
+        if (found_.empty() && real != model) note(name, real, model);
+    }
+    // `name` with a hexadecimal index: a register offset or an array slot.
+    void check(const char* name, uint32_t index, uint64_t real, uint64_t model) {
+        if (found_.empty() && real != model) {
+            std::ostringstream text;
+            text << name << " 0x" << std::hex << index;
+            note(text.str(), real, model);
+        }
+    }
+    void check(const char* group, int index, const char* field, uint64_t real, uint64_t model) {
+        if (found_.empty() && real != model) note(std::string(group) + "[" + std::to_string(index) + "]." + field, real, model);
+    }
+    const std::string& first() const { return found_; }
+
+private:
+    void note(const std::string& name, uint64_t real, uint64_t model) {
+        std::ostringstream text;
+        text << name << ": machine " << real << " (0x" << std::hex << real << "), model " << std::dec << model
+             << " (0x" << std::hex << model << ")";
+        found_ = text.str();
+    }
+    std::string found_;
+};
+
+// The machine and the models, driven with the same writes and cycles.
+class Twin {
+public:
+    Twin() : core_(test::make_hardware_core(rom())) {
+        core_->video.framebuffer = nullptr;  // the picture is not under test
+        core_->sound.sink = &Twin::collect;
+        core_->sound.user = this;
+    }
+
+    MachineCore& core() { return *core_; }
+    const std::string& log() const { return log_; }
+    void clear_log() { log_.clear(); }
+
+    void write(uint32_t offset, uint32_t value, int width) {
+        if (width == 2) value &= 0xFFFF;
+        if (width == 1) value &= 0xFF;
+        std::ostringstream note;
+        note << "  write" << 8 * width << " 0x" << std::hex << offset << " = 0x" << value << "\n";
+        log_ += note.str();
+        if (width == 1) core_->write8(kIo + offset, uint8_t(value));
+        else if (width == 2) core_->write16(kIo + offset, uint16_t(value));
+        else core_->write32(kIo + offset, value);
+        if (offset >= 0x100) {
+            if (width == 4) {
+                timers_.write(offset, uint16_t(value), 2);
+                timers_.write(offset + 2, uint16_t(value >> 16), 2);
+            } else {
+                timers_.write(offset, uint16_t(value), width);
+            }
+        } else {
+            sound_.write(offset, value, width);
+        }
+    }
+
+    void advance(uint32_t cycles) {
+        log_ += "  advance " + std::to_string(cycles) + "\n";
+        advance_video(core_->video, *core_, cycles);
+        for (uint32_t i = 0; i < cycles; ++i) {
+            sound_.tick();
+            timers_.tick();
+        }
+    }
+
+    // Register reads first, as the game sees them, then the inner state.
+    std::string compare() {
+        Differences d;
+        MachineCore& c = *core_;
+        for (uint32_t o = 0x60; o < 0xA8; ++o)
+            if (is_sound_register(o)) d.check("read8 sound", o, c.read8(kIo + o), sound_.read(o));
+        for (uint32_t o = 0x100; o < 0x110; ++o) d.check("read8 timer", o, c.read8(kIo + o), timers_.read(o));
+        d.check("timer interrupt requests", c.io16(kRegIf) & 0x78, timers_.requests);
+        d.check("bad access", c.bad_access, 0);
+
+        const size_t pairs = std::min(pairs_.size(), sound_.out.size());
+        for (size_t i = pairs_compared_; i < pairs; ++i) {
+            d.check("pair left", uint32_t(i), uint16_t(pairs_[i].left), uint16_t(sound_.out[i].left));
+            d.check("pair right", uint32_t(i), uint16_t(pairs_[i].right), uint16_t(sound_.out[i].right));
+        }
+        pairs_compared_ = pairs;
+        d.check("pairs delivered", pairs_.size(), sound_.out.size());
+
+        settle_sound(c.sound);
+        const SoundUnit& u = c.sound;
+        const test::RefSound& m = sound_;
+        d.check("sound cycles", u.cycles, m.cycles);
+        d.check("SOUNDCNT_H copy", u.soundcnt_h, m.soundcnt_h);
+        d.check("SOUNDBIAS copy", u.soundbias, m.soundbias);
+        d.check("master enable", u.master_enable, m.master_enable);
+        d.check("level countdown", u.level_countdown, m.level_countdown);
+        d.check("window countdown", u.window_countdown, m.window_countdown);
+        d.check("left level", uint16_t(u.left_level), uint16_t(m.left_level));
+        d.check("right level", uint16_t(u.right_level), uint16_t(m.right_level));
+        d.check("left sum", uint32_t(u.left_sum), uint32_t(m.left_sum));
+        d.check("right sum", uint32_t(u.right_sum), uint32_t(m.right_sum));
+        d.check("pairs", u.pairs, m.pairs);
+        const SoundFifo* fifos[2] = {&u.fifo_a, &u.fifo_b};
+        for (int f = 0; f < 2; ++f) {
+            const SoundFifo& q = *fifos[f];
+            const test::RefFifo& r = m.fifo[f];
+            for (uint32_t i = 0; i < 8; ++i) d.check(f == 0 ? "fifo A ring" : "fifo B ring", i, q.ring[i], r.ring[i]);
+            d.check("fifo", f, "current word", q.current_word, r.current_word);
+            d.check("fifo", f, "read index", q.read_index, r.read_index);
+            d.check("fifo", f, "write index", q.write_index, r.write_index);
+            d.check("fifo", f, "bytes left", q.bytes_left, r.bytes_left);
+            d.check("fifo", f, "current sample", uint8_t(q.current_sample), uint8_t(r.current_sample));
+        }
+
+        const PsgState& p = u.psg;
+        const test::RefPsg& q = m.psg;
+        d.check("psg cycles", p.cycles, q.cycles);
+        d.check("psg power", p.power, q.power);
+        d.check("sequencer countdown", p.sequencer_countdown, q.sequencer_countdown);
+        d.check("sequencer step", p.sequencer_step, q.sequencer_step);
+        d.check("sweep shadow", p.sweep_shadow, q.sweep_shadow);
+        d.check("sweep countdown", p.sweep_countdown, q.sweep_countdown);
+        d.check("sweep active", p.sweep_active, q.sweep_active);
+        d.check("sweep negated", p.sweep_negated, q.sweep_negated);
+        d.check("noise shift register", p.noise_shift, q.noise_shift);
+        for (int c4 = 0; c4 < 4; ++c4) {
+            const PsgChannel& a = p.channel[c4];
+            const test::RefChannel& b = q.channel[c4];
+            d.check("channel", c4, "enabled", a.enabled, b.enabled);
+            d.check("channel", c4, "running", a.running, b.running);
+            d.check("channel", c4, "frequency", a.frequency, b.frequency);
+            d.check("channel", c4, "length counter", a.length_counter, b.length_counter);
+            d.check("channel", c4, "length enable", a.length_enable, b.length_enable);
+            d.check("channel", c4, "step", a.step, b.step);
+            d.check("channel", c4, "volume", a.volume, b.volume);
+            d.check("channel", c4, "envelope countdown", a.envelope_countdown, b.envelope_countdown);
+            d.check("channel", c4, "envelope active", a.envelope_active, b.envelope_active);
+            d.check("channel", c4, "current sample", a.current_sample, b.current_sample);
+            d.check("channel", c4, "fresh", a.fresh, b.fresh);
+            // A countdown that does not count is never looked at again
+            // before a trigger or a divisor write sets it.
+            if (q.counting(c4)) d.check("channel", c4, "countdown", a.countdown, b.countdown);
+        }
+        for (uint32_t i = 0; i < kPsgRegisterCount; ++i)
+            d.check("stored register", 0x60 + i, p.registers[i], q.reg[i]);
+        for (uint32_t i = 0; i < 32; ++i) d.check("wave RAM (bank * 16 + byte)", i, p.wave_ram[i / 16][i % 16], q.wave[i / 16][i % 16]);
+        for (uint32_t o = 0x60; o <= 0x89; ++o) {
+            if (o == 0x85 || o == 0x86 || o == 0x87) continue;
+            d.check("I/O mirror", o, c.io[o], m.read(o));
+        }
+
+        const TimerUnit& t = c.video.timers;
+        d.check("timer cycles", t.cycles, timers_.cycles);
+        for (int n = 0; n < 4; ++n) {
+            d.check("timer", n, "reload", t.timer[n].reload, timers_.timer[n].reload);
+            d.check("timer", n, "counter", t.timer[n].counter, timers_.timer[n].counter);
+            d.check("timer", n, "control", t.timer[n].control, timers_.timer[n].control);
+        }
+        // Requests were compared; acknowledge them on both sides.
+        c.set_io16(kRegIf, uint16_t(c.io16(kRegIf) & ~0x78u));
+        timers_.requests = 0;
+        return d.first();
+    }
+
+    // A countdown the model's stretch bound can use.
+    uint32_t next_timer_overflow() const { return cycles_to_timer_overflow(core_->video.timers); }
+    uint32_t next_sound_event() const { return cycles_to_sound_event(core_->sound); }
+
+private:
+    static const std::vector<uint8_t>& rom() {
+        static const std::vector<uint8_t> bytes = test::RomBuilder().bytes();
+        return bytes;
+    }
+    static void collect(void* user, int16_t left, int16_t right) {
+        static_cast<Twin*>(user)->pairs_.push_back({left, right});
+    }
+
+    std::unique_ptr<MachineCore> core_;
+    test::RefSound sound_;
+    test::RefTimers timers_{&sound_};
+    std::vector<AudioPair> pairs_;
+    size_t pairs_compared_ = 0;
+    std::string log_;
+};
+
+// Frequencies near both ends and anywhere between.
+uint16_t random_frequency(FuzzRandom& random) {
+    switch (random.below(4)) {
+    case 0: return uint16_t(2048 - 1 - random.below(8));  // steps every few cycles
+    case 1: return uint16_t(random.below(64));
+    default: return uint16_t(random.below(2048));
+    }
+}
+
+uint8_t random_envelope(FuzzRandom& random) {
+    static constexpr uint8_t kEdges[] = {0x00, 0x07, 0x08, 0xF0, 0xF1, 0x09, 0x0F, 0xF7, 0x1F, 0xE9};
+    return random.one_in(2) ? kEdges[random.below(10)] : uint8_t(random.next());
+}
+
+// The control byte of a channel: frequency high bits, length enable, trigger.
+uint8_t random_control(FuzzRandom& random, uint16_t frequency) {
+    return uint8_t((frequency >> 8) | (random.one_in(2) ? 0x40 : 0) | (random.below(4) != 0 ? 0x80 : 0));
+}
+
+// One write or a small burst of them, aimed at a mode.
+void random_writes(FuzzRandom& random, Twin& twin) {
+    switch (random.below(16)) {
+    case 0:
+    case 1: {  // a square channel, with sweep on channel 1
+        const int c = int(random.below(2));
+        const uint32_t base = c == 0 ? 0x62 : 0x68;
+        const uint16_t frequency = random_frequency(random);
+        if (c == 0) {
+            static constexpr uint8_t kSweeps[] = {0x00, 0x11, 0x19, 0x17, 0x7F, 0x08, 0x71, 0x1F, 0x47};
+            twin.write(0x60, random.one_in(2) ? kSweeps[random.below(9)] : random.next(), 1);
+        }
+        if (random.one_in(2)) {
+            twin.write(base, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random)) << 8, 2);
+        } else {
+            twin.write(base, random.next(), 1);
+            twin.write(base + 1, random_envelope(random), 1);
+        }
+        const uint32_t control = (c == 0 ? 0x64 : 0x6C);
+        twin.write(control, uint32_t(frequency & 0xFF) | uint32_t(random_control(random, frequency)) << 8, 2);
+        break;
+    }
+    case 2:
+    case 3: {  // the wave channel: banks, volume, length
+        const uint8_t mode = uint8_t((random.next() & 0x60) | (random.below(5) != 0 ? 0x80 : 0));
+        twin.write(0x70, mode, 1);
+        if (random.one_in(3)) {
+            for (uint32_t o = 0x90; o < 0xA0; o += 4) twin.write(o, random.next(), 4);
+        }
+        twin.write(0x72, random.next() & 0xE0FF, 2);
+        const uint16_t frequency = random_frequency(random);
+        twin.write(0x74, uint32_t(frequency & 0xFF) | uint32_t(random_control(random, frequency)) << 8, 2);
+        if (random.one_in(3)) twin.write(0x70, mode ^ 0x40, 1);  // swap the played bank
+        break;
+    }
+    case 4:
+    case 5: {  // noise: divisor, width, shift up to the ones that never step
+        twin.write(0x78, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random)) << 8, 2);
+        const uint8_t shift = uint8_t(random.one_in(4) ? 14 + random.below(2) : random.below(random.one_in(2) ? 4 : 14));
+        const uint8_t divisor = uint8_t(shift << 4 | (random.next() & 0xF));
+        twin.write(0x7C, uint32_t(divisor) | uint32_t(random_control(random, 0)) << 8, 2);
+        break;
+    }
+    case 6: {  // wave RAM at any width, into the bank not played
+        const uint32_t o = 0x90 + random.below(16);
+        const int width = 1 << random.below(3);
+        twin.write(o & ~uint32_t(width - 1), random.next(), width);
+        break;
+    }
+    case 7: {  // mix: volumes and routing
+        twin.write(0x80, random.next(), random.one_in(2) ? 2 : 1);
+        if (random.one_in(2)) twin.write(0x81, random.one_in(3) ? 0xFF : random.next(), 1);
+        break;
+    }
+    case 8: {  // direct sound control, the FIFOs and their pacing
+        twin.write(0x82, random.next() & (random.one_in(4) ? 0xFFFF : 0x770F), 2);
+        for (uint32_t k = random.below(6); k-- > 0;)
+            twin.write(0xA0 + 4 * random.below(2) + (random.one_in(4) ? random.below(4) : 0), random.next(),
+                       random.below(4) != 0 ? 4 : 1);
+        break;
+    }
+    case 9: {  // bias and resolution
+        twin.write(0x88, uint32_t(0x200 | (random.next() & 0x1FE)) | random.below(4) << 14, random.one_in(4) ? 1 : 2);
+        break;
+    }
+    case 10: {  // master enable: off and on again, or a plain write
+        if (random.one_in(3)) twin.write(0x84, 0, 1);
+        twin.write(0x84, random.below(5) != 0 ? 0x80 : random.next(), random.one_in(2) ? 1 : 2);
+        break;
+    }
+    case 11:
+    case 12:
+    case 13: {  // a timer: reload and control, every prescaler and count-up
+        const uint32_t n = random.below(4);
+        const uint32_t at = 0x100 + 4 * n;
+        static constexpr uint16_t kReloads[] = {0xFFFF, 0xFFFE, 0xFF00, 0xFFF0, 0x0000, 0x8000, 0xFFC0};
+        const uint16_t reload = random.one_in(2) ? kReloads[random.below(7)] : uint16_t(random.next());
+        uint16_t control = uint16_t((random.next() & 0x47) | (random.below(4) != 0 ? 0x80 : 0));
+        if (reload >= 0xFFF0 && (control & 3) == 0 && !(control & 4)) control |= 1;  // keep runs affordable
+        switch (random.below(4)) {
+        case 0: twin.write(at, uint32_t(reload) | uint32_t(control) << 16, 4); break;
+        case 1:
+            twin.write(at, reload, 2);
+            twin.write(at + 2, control, 2);
+            break;
+        case 2: twin.write(at + random.below(2), random.next(), 1); break;
+        default: twin.write(at + 2 + random.below(2), random.one_in(2) ? control : random.next(), 1); break;
+        }
+        break;
+    }
+    case 14: {  // a timer enabled again, stopped, or its reload changed while it runs
+        const uint32_t at = 0x100 + 4 * random.below(4);
+        const uint16_t control = uint16_t(twin.core().read16(kIo + at + 2));
+        switch (random.below(3)) {
+        case 0: twin.write(at + 2, control ^ 0x80, 2); break;
+        case 1: twin.write(at + 2, control | 0x80, 2); break;
+        default: twin.write(at, random.next(), 2); break;
+        }
+        break;
+    }
+    default: {  // anything anywhere in the two units' registers
+        const bool timer = random.one_in(4);
+        const uint32_t o = timer ? 0x100 + random.below(16) : 0x60 + random.below(0x48);
+        if (!timer && !is_sound_register(o)) break;
+        const int width = random.one_in(2) ? 1 : (o & 1) ? 1 : (o & 3) ? 2 : int(2 << random.below(2));
+        twin.write(o, random.next(), width);
+        break;
+    }
+    }
+}
+
+// From 1 cycle to many thousands, now and then exactly at or next to an
+// event the machine expects.
+uint32_t random_stretch(FuzzRandom& random, Twin& twin) {
+    if (random.one_in(6)) {
+        const uint32_t event = random.one_in(2) ? twin.next_timer_overflow() : twin.next_sound_event();
+        if (event != 0xFFFFFFFFu && event < 200000) {
+            const uint32_t n = event + random.below(3);
+            return n > 1 ? n - 1 : 1;
+        }
+    }
+    return 1 + random.below(1u << random.below(random.one_in(8) ? 18 : 15));
+}
+
+TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
+    for (uint64_t seed : test::fuzz_seeds(24)) {
+        SCOPED_TRACE(test::fuzz_trace(seed));
+        FuzzRandom random(seed);
+        Twin twin;
+        std::string difference = twin.compare();
+        ASSERT_EQ(difference, "") << "differs after boot";
+        if (!random.one_in(8)) twin.write(0x84, 0x80, 1);
+        uint64_t cycles = 0;
+        for (int stretch = 0; cycles < 1500000; ++stretch) {
+            twin.clear_log();
+            for (uint32_t k = random.below(4); k-- > 0;) random_writes(random, twin);
+            const uint32_t n = random_stretch(random, twin);
+            twin.advance(n);
+            cycles += n;
+            difference = twin.compare();
+            ASSERT_EQ(difference, "") << test::fuzz_trace(seed) << ", stretch " << stretch << " ending at cycle "
+                                      << twin.core().video.total_cycles << ", after:\n"
+                                      << twin.log();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pn
