@@ -52,9 +52,27 @@ private:
     std::string found_;
 };
 
+// A register access the interrupt handler made on the machine, replayed on
+// the models at the cycle their own request falls due.
+struct HandlerAccess {
+    uint32_t offset;
+    uint32_t value;  // written, or read back from the machine
+    int width;       // 0: a byte read
+};
+
+struct HandlerCall {
+    uint64_t cycle;
+    uint16_t pending;
+    std::vector<HandlerAccess> accesses;
+};
+
 // The machine and the models, driven with the same writes and cycles.
 class Twin {
 public:
+    // The handler's own work; it writes through write() and reads through
+    // handler_read().
+    using HandlerWork = void (*)(void* user, Twin& twin);
+
     Twin() : core_(test::make_hardware_core(rom())) {
         core_->video.framebuffer = nullptr;  // the picture is not under test
         core_->sound.sink = &Twin::collect;
@@ -65,25 +83,36 @@ public:
     const std::string& log() const { return log_; }
     void clear_log() { log_.clear(); }
 
+    // Timer interrupts on `enable` bits are served by `work` in the middle
+    // of the machine's advance, and by its replay on the models.
+    void serve_timer_interrupts(uint16_t enable, HandlerWork work, void* user) {
+        core_->video.handler = &Twin::machine_handler;
+        core_->video.user = this;
+        core_->write16(kIo + kRegIe, enable);
+        core_->write16(kIo + kRegIme, 1);
+        interrupt_enable_ = enable;
+        work_ = work;
+        work_user_ = user;
+    }
+
     void write(uint32_t offset, uint32_t value, int width) {
         if (width == 2) value &= 0xFFFF;
         if (width == 1) value &= 0xFF;
         std::ostringstream note;
-        note << "  write" << 8 * width << " 0x" << std::hex << offset << " = 0x" << value << "\n";
+        note << (in_handler_ ? "    (handler) write" : "  write") << 8 * width << " 0x" << std::hex << offset
+             << " = 0x" << value << "\n";
         log_ += note.str();
         if (width == 1) core_->write8(kIo + offset, uint8_t(value));
         else if (width == 2) core_->write16(kIo + offset, uint16_t(value));
         else core_->write32(kIo + offset, value);
-        if (offset >= 0x100) {
-            if (width == 4) {
-                timers_.write(offset, uint16_t(value), 2);
-                timers_.write(offset + 2, uint16_t(value >> 16), 2);
-            } else {
-                timers_.write(offset, uint16_t(value), width);
-            }
-        } else {
-            sound_.write(offset, value, width);
-        }
+        if (in_handler_) calls_.back().accesses.push_back({offset, value, width});
+        else write_models(offset, value, width);
+    }
+
+    uint8_t handler_read(uint32_t offset) {
+        const uint8_t v = core_->read8(kIo + offset);
+        calls_.back().accesses.push_back({offset, v, 0});
+        return v;
     }
 
     void advance(uint32_t cycles) {
@@ -92,18 +121,17 @@ public:
         for (uint32_t i = 0; i < cycles; ++i) {
             sound_.tick();
             timers_.tick();
+            if (timers_.requests & interrupt_enable_) model_handler();
         }
     }
 
-    // Register reads first, as the game sees them, then the inner state.
+    // The inner state as the advance left it, then the register reads as
+    // the game sees them.
     std::string compare() {
         Differences d;
         MachineCore& c = *core_;
-        for (uint32_t o = 0x60; o < 0xA8; ++o)
-            if (is_sound_register(o)) d.check("read8 sound", o, c.read8(kIo + o), sound_.read(o));
-        for (uint32_t o = 0x100; o < 0x110; ++o) d.check("read8 timer", o, c.read8(kIo + o), timers_.read(o));
-        d.check("timer interrupt requests", c.io16(kRegIf) & 0x78, timers_.requests);
-        d.check("bad access", c.bad_access, 0);
+        if (!handler_difference_.empty()) return handler_difference_;
+        d.check("handler calls", calls_.size(), calls_replayed_);
 
         const size_t pairs = std::min(pairs_.size(), sound_.out.size());
         for (size_t i = pairs_compared_; i < pairs; ++i) {
@@ -113,7 +141,6 @@ public:
         pairs_compared_ = pairs;
         d.check("pairs delivered", pairs_.size(), sound_.out.size());
 
-        settle_sound(c.sound);
         const SoundUnit& u = c.sound;
         const test::RefSound& m = sound_;
         d.check("sound cycles", u.cycles, m.cycles);
@@ -183,9 +210,16 @@ public:
             d.check("timer", n, "counter", t.timer[n].counter, timers_.timer[n].counter);
             d.check("timer", n, "control", t.timer[n].control, timers_.timer[n].control);
         }
+        for (uint32_t o = 0x60; o < 0xA8; ++o)
+            if (is_sound_register(o)) d.check("read8 sound", o, c.read8(kIo + o), sound_.read(o));
+        for (uint32_t o = 0x100; o < 0x110; ++o) d.check("read8 timer", o, c.read8(kIo + o), timers_.read(o));
+        d.check("timer interrupt requests", c.io16(kRegIf) & 0x78, timers_.requests);
+        d.check("bad access", c.bad_access, 0);
         // Requests were compared; acknowledge them on both sides.
         c.set_io16(kRegIf, uint16_t(c.io16(kRegIf) & ~0x78u));
         timers_.requests = 0;
+        calls_.clear();
+        calls_replayed_ = 0;
         return d.first();
     }
 
@@ -194,6 +228,61 @@ public:
     uint32_t next_sound_event() const { return cycles_to_sound_event(core_->sound); }
 
 private:
+    void write_models(uint32_t offset, uint32_t value, int width) {
+        if (offset >= 0x100) {
+            if (width == 4) {
+                timers_.write(offset, uint16_t(value), 2);
+                timers_.write(offset + 2, uint16_t(value >> 16), 2);
+            } else {
+                timers_.write(offset, uint16_t(value), width);
+            }
+        } else {
+            sound_.write(offset, value, width);
+        }
+    }
+
+    static void machine_handler(void* user, uint16_t pending) {
+        Twin& t = *static_cast<Twin*>(user);
+        t.calls_.push_back({t.core_->video.total_cycles, pending, {}});
+        t.core_->write16(kIo + kRegIf, pending);
+        t.in_handler_ = true;
+        t.work_(t.work_user_, t);
+        t.in_handler_ = false;
+    }
+
+    void model_handler() {
+        const uint16_t pending = timers_.requests & interrupt_enable_;
+        timers_.requests &= uint16_t(~pending);
+        if (!handler_difference_.empty()) return;
+        std::ostringstream text;
+        if (calls_replayed_ == calls_.size()) {
+            text << "the model's timer interrupt 0x" << std::hex << pending << std::dec << " at cycle " << sound_.cycles
+                 << " has no handler call on the machine";
+            handler_difference_ = text.str();
+            return;
+        }
+        const HandlerCall& call = calls_[calls_replayed_++];
+        if (call.cycle != sound_.cycles || call.pending != pending) {
+            text << "handler call " << calls_replayed_ - 1 << ": machine at cycle " << call.cycle << " for 0x" << std::hex
+                 << call.pending << ", model at cycle " << std::dec << sound_.cycles << " for 0x" << std::hex << pending;
+            handler_difference_ = text.str();
+            return;
+        }
+        for (const HandlerAccess& a : call.accesses) {
+            if (a.width != 0) {
+                write_models(a.offset, a.value, a.width);
+                continue;
+            }
+            const uint8_t model = a.offset >= 0x100 ? timers_.read(a.offset) : sound_.read(a.offset);
+            if (model != a.value) {
+                text << "handler read of 0x" << std::hex << a.offset << " at cycle " << std::dec << call.cycle
+                     << ": machine " << a.value << ", model " << unsigned(model);
+                handler_difference_ = text.str();
+                return;
+            }
+        }
+    }
+
     static const std::vector<uint8_t>& rom() {
         static const std::vector<uint8_t> bytes = test::RomBuilder().bytes();
         return bytes;
@@ -208,6 +297,13 @@ private:
     std::vector<AudioPair> pairs_;
     size_t pairs_compared_ = 0;
     std::string log_;
+    uint16_t interrupt_enable_ = 0;
+    HandlerWork work_ = nullptr;
+    void* work_user_ = nullptr;
+    bool in_handler_ = false;
+    std::vector<HandlerCall> calls_;
+    size_t calls_replayed_ = 0;
+    std::string handler_difference_;
 };
 
 // Frequencies near both ends and anywhere between.
@@ -229,12 +325,41 @@ uint8_t random_control(FuzzRandom& random, uint16_t frequency) {
     return uint8_t((frequency >> 8) | (random.one_in(2) ? 0x40 : 0) | (random.below(4) != 0 ? 0x80 : 0));
 }
 
+// What a seed programs: some seeds a single channel, so that the others stay
+// silent and the quiet and skipping paths get their long runs.
+struct Focus {
+    bool channel[4];
+    bool direct_sound;
+    bool timers;
+    bool everything;
+
+    static Focus pick(FuzzRandom& random) {
+        Focus f{};
+        if (random.one_in(3)) {
+            for (bool& c : f.channel) c = true;
+            f.direct_sound = f.timers = f.everything = true;
+        } else {
+            f.channel[random.below(4)] = true;
+            for (bool& c : f.channel) c = c || random.one_in(4);
+            f.direct_sound = random.one_in(2);
+            f.timers = f.direct_sound || random.one_in(2);
+        }
+        return f;
+    }
+};
+
 // One write or a small burst of them, aimed at a mode.
-void random_writes(FuzzRandom& random, Twin& twin) {
-    switch (random.below(16)) {
+void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
+    const uint32_t kind = random.below(16);
+    static constexpr int kChannelOf[16] = {0, 1, 2, 2, 3, 3, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    if (kChannelOf[kind] >= 0 && !focus.channel[kChannelOf[kind]]) return;
+    if (kind == 15 && !focus.everything) return;
+    if (kind == 8 && !focus.direct_sound) return;
+    if (kind >= 11 && kind <= 14 && !focus.timers) return;
+    switch (kind) {
     case 0:
     case 1: {  // a square channel, with sweep on channel 1
-        const int c = int(random.below(2));
+        const int c = int(kind);
         const uint32_t base = c == 0 ? 0x62 : 0x68;
         const uint16_t frequency = random_frequency(random);
         if (c == 0) {
@@ -353,18 +478,40 @@ uint32_t random_stretch(FuzzRandom& random, Twin& twin) {
     return 1 + random.below(1u << random.below(random.one_in(8) ? 18 : 15));
 }
 
+// The handler's work on a timer interrupt: now and then a read of a
+// register the channels' progress shows, or a write in the middle of a
+// stretch.
+struct HandlerWork {
+    FuzzRandom random;
+    Focus focus;
+
+    static void run(void* user, Twin& twin) {
+        auto& w = *static_cast<HandlerWork*>(user);
+        switch (w.random.below(8)) {
+        case 0: twin.handler_read(0x84); break;
+        case 1: twin.handler_read(0x90 + w.random.below(16)); break;
+        case 2: twin.handler_read(0x100 + w.random.below(16)); break;
+        case 3: random_writes(w.random, twin, w.focus); break;
+        default: break;
+        }
+    }
+};
+
 TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
     for (uint64_t seed : test::fuzz_seeds(24)) {
         SCOPED_TRACE(test::fuzz_trace(seed));
         FuzzRandom random(seed);
+        const Focus focus = Focus::pick(random);
+        HandlerWork work{FuzzRandom(seed ^ 0x5EED), focus};
         Twin twin;
         std::string difference = twin.compare();
         ASSERT_EQ(difference, "") << "differs after boot";
+        if (focus.timers && random.one_in(2)) twin.serve_timer_interrupts(uint16_t(random.next() & 0x78), &HandlerWork::run, &work);
         if (!random.one_in(8)) twin.write(0x84, 0x80, 1);
         uint64_t cycles = 0;
         for (int stretch = 0; cycles < 1500000; ++stretch) {
             twin.clear_log();
-            for (uint32_t k = random.below(4); k-- > 0;) random_writes(random, twin);
+            for (uint32_t k = random.below(4); k-- > 0;) random_writes(random, twin, focus);
             const uint32_t n = random_stretch(random, twin);
             twin.advance(n);
             cycles += n;
