@@ -315,9 +315,11 @@ uint16_t random_frequency(FuzzRandom& random) {
     }
 }
 
-uint8_t random_envelope(FuzzRandom& random) {
-    static constexpr uint8_t kEdges[] = {0x00, 0x07, 0x08, 0xF0, 0xF1, 0x09, 0x0F, 0xF7, 0x1F, 0xE9};
-    return random.one_in(2) ? kEdges[random.below(10)] : uint8_t(random.next());
+uint8_t random_envelope_any(FuzzRandom& random) {
+    // Silent, the volume 0 that rises (quiet until the envelope's first
+    // step), full, and falling to 0 where the envelope stops.
+    static constexpr uint8_t kEdges[] = {0x00, 0x07, 0x08, 0xF0, 0xF1, 0x09, 0x0A, 0x0F, 0xF7, 0x1F, 0xE9, 0x19};
+    return random.one_in(2) ? kEdges[random.below(12)] : uint8_t(random.next());
 }
 
 // The control byte of a channel: frequency high bits, length enable, trigger.
@@ -326,12 +328,15 @@ uint8_t random_control(FuzzRandom& random, uint16_t frequency) {
 }
 
 // What a seed programs: some seeds a single channel, so that the others stay
-// silent and the quiet and skipping paths get their long runs.
+// silent and the quiet and skipping paths get their long runs; calm seeds
+// write seldom, so that lengths, sweeps and envelopes run their course.
 struct Focus {
     bool channel[4];
     bool direct_sound;
     bool timers;
     bool everything;
+    bool calm;
+    bool rising;  // envelopes start at volume 0 and rise, output loud
 
     static Focus pick(FuzzRandom& random) {
         Focus f{};
@@ -343,10 +348,17 @@ struct Focus {
             for (bool& c : f.channel) c = c || random.one_in(4);
             f.direct_sound = random.one_in(2);
             f.timers = f.direct_sound || random.one_in(2);
+            f.rising = random.one_in(2);
         }
+        f.calm = random.one_in(3);
         return f;
     }
 };
+
+uint8_t random_envelope(FuzzRandom& random, const Focus& focus) {
+    if (focus.rising && !random.one_in(4)) return uint8_t(random.one_in(2) ? 0x09 : 0x09 + random.below(7));
+    return random_envelope_any(random);
+}
 
 // One write or a small burst of them, aimed at a mode.
 void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
@@ -354,6 +366,7 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
     static constexpr int kChannelOf[16] = {0, 1, 2, 2, 3, 3, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     if (kChannelOf[kind] >= 0 && !focus.channel[kChannelOf[kind]]) return;
     if (kind == 15 && !focus.everything) return;
+    if ((kind == 7 || kind == 10) && focus.rising) return;  // keep the output loud and powered
     if (kind == 8 && !focus.direct_sound) return;
     if (kind >= 11 && kind <= 14 && !focus.timers) return;
     switch (kind) {
@@ -363,14 +376,14 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
         const uint32_t base = c == 0 ? 0x62 : 0x68;
         const uint16_t frequency = random_frequency(random);
         if (c == 0) {
-            static constexpr uint8_t kSweeps[] = {0x00, 0x11, 0x19, 0x17, 0x7F, 0x08, 0x71, 0x1F, 0x47};
-            twin.write(0x60, random.one_in(2) ? kSweeps[random.below(9)] : random.next(), 1);
+            static constexpr uint8_t kSweeps[] = {0x00, 0x11, 0x19, 0x17, 0x7F, 0x08, 0x71, 0x1F, 0x47, 0x12, 0x21};
+            twin.write(0x60, random.one_in(2) ? kSweeps[random.below(11)] : random.next(), 1);
         }
         if (random.one_in(2)) {
-            twin.write(base, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random)) << 8, 2);
+            twin.write(base, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random, focus)) << 8, 2);
         } else {
             twin.write(base, random.next(), 1);
-            twin.write(base + 1, random_envelope(random), 1);
+            twin.write(base + 1, random_envelope(random, focus), 1);
         }
         const uint32_t control = (c == 0 ? 0x64 : 0x6C);
         twin.write(control, uint32_t(frequency & 0xFF) | uint32_t(random_control(random, frequency)) << 8, 2);
@@ -383,7 +396,8 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
         if (random.one_in(3)) {
             for (uint32_t o = 0x90; o < 0xA0; o += 4) twin.write(o, random.next(), 4);
         }
-        twin.write(0x72, random.next() & 0xE0FF, 2);
+        static constexpr uint8_t kVolumes[] = {0x00, 0x20, 0x40, 0x60, 0x80, 0xE0};
+        twin.write(0x72, uint32_t(random.next() & 0xFF) | uint32_t(kVolumes[random.below(6)]) << 8, 2);
         const uint16_t frequency = random_frequency(random);
         twin.write(0x74, uint32_t(frequency & 0xFF) | uint32_t(random_control(random, frequency)) << 8, 2);
         if (random.one_in(3)) twin.write(0x70, mode ^ 0x40, 1);  // swap the played bank
@@ -391,7 +405,7 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
     }
     case 4:
     case 5: {  // noise: divisor, width, shift up to the ones that never step
-        twin.write(0x78, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random)) << 8, 2);
+        twin.write(0x78, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random, focus)) << 8, 2);
         const uint8_t shift = uint8_t(random.one_in(4) ? 14 + random.below(2) : random.below(random.one_in(2) ? 4 : 14));
         const uint8_t divisor = uint8_t(shift << 4 | (random.next() & 0xF));
         twin.write(0x7C, uint32_t(divisor) | uint32_t(random_control(random, 0)) << 8, 2);
@@ -465,15 +479,38 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
     }
 }
 
+// The other channels silenced and a square or the noise channel triggered
+// at volume 0 with an envelope that rises on the next envelope tick.
+void rising_trigger(FuzzRandom& random, Twin& twin, const Focus& focus) {
+    const int c = int(random.below(3)) == 2 ? 3 : int(random.below(2));
+    if (!focus.channel[c]) return;
+    static constexpr uint32_t kEnvelopeAt[4] = {0x62, 0x68, 0, 0x78};
+    for (int other : {0, 1, 3})
+        if (other != c) twin.write(kEnvelopeAt[other] + 1, 0, 1);
+    twin.write(0x70, 0, 1);
+    twin.write(kEnvelopeAt[c], 0x0900 | (random.next() & 0xFF), 2);
+    twin.write(kEnvelopeAt[c] + (c == 3 ? 4 : 2), random.next() | 0x8000, 2);
+}
+
 // From 1 cycle to many thousands, now and then exactly at or next to an
-// event the machine expects.
-uint32_t random_stretch(FuzzRandom& random, Twin& twin) {
+// event the machine expects, or to just before a sequencer tick, so that the
+// next writes land right before lengths, sweeps or envelopes are clocked.
+uint32_t random_stretch(FuzzRandom& random, Twin& twin, const Focus& focus) {
     if (random.one_in(6)) {
         const uint32_t event = random.one_in(2) ? twin.next_timer_overflow() : twin.next_sound_event();
         if (event != 0xFFFFFFFFu && event < 200000) {
             const uint32_t n = event + random.below(3);
             return n > 1 ? n - 1 : 1;
         }
+    }
+    if (random.one_in(focus.rising ? 3 : 6)) {
+        const PsgState& psg = twin.core().sound.psg;
+        // Rising seeds stop before the tick ahead of the envelope's, where a
+        // trigger makes the envelope's first step the very next tick.
+        const uint32_t ticks = focus.rising ? (6u - psg.sequencer_step) & 7 : random.below(8);
+        const uint32_t tick = psg.sequencer_countdown + ticks * kPsgSequencerPeriod;
+        const uint32_t before = random.one_in(4) ? 0 : random.below(2000);
+        return tick > before ? tick - before : 1;
     }
     return 1 + random.below(1u << random.below(random.one_in(8) ? 18 : 15));
 }
@@ -498,7 +535,7 @@ struct HandlerWork {
 };
 
 TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
-    for (uint64_t seed : test::fuzz_seeds(24)) {
+    for (uint64_t seed : test::fuzz_seeds(32)) {
         SCOPED_TRACE(test::fuzz_trace(seed));
         FuzzRandom random(seed);
         const Focus focus = Focus::pick(random);
@@ -506,13 +543,21 @@ TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
         Twin twin;
         std::string difference = twin.compare();
         ASSERT_EQ(difference, "") << "differs after boot";
-        if (focus.timers && random.one_in(2)) twin.serve_timer_interrupts(uint16_t(random.next() & 0x78), &HandlerWork::run, &work);
+        if (focus.rising) {
+            twin.write(0x84, 0x80, 1);
+            twin.write(0x80, 0xFF77, 2);
+            twin.write(0x82, 0x0002, 2);  // tone channels at full volume
+        }
+        if (focus.timers && !random.one_in(4))
+            twin.serve_timer_interrupts(random.one_in(2) ? 0x78 : uint16_t(random.next() & 0x78), &HandlerWork::run, &work);
         if (!random.one_in(8)) twin.write(0x84, 0x80, 1);
         uint64_t cycles = 0;
-        for (int stretch = 0; cycles < 1500000; ++stretch) {
+        for (int stretch = 0; cycles < 2000000; ++stretch) {
             twin.clear_log();
-            for (uint32_t k = random.below(4); k-- > 0;) random_writes(random, twin, focus);
-            const uint32_t n = random_stretch(random, twin);
+            if (focus.calm ? random.one_in(16) : !focus.rising || random.one_in(4))
+                for (uint32_t k = random.below(4); k-- > 0;) random_writes(random, twin, focus);
+            if (focus.rising && twin.core().sound.psg.sequencer_step == 6) rising_trigger(random, twin, focus);
+            const uint32_t n = random_stretch(random, twin, focus);
             twin.advance(n);
             cycles += n;
             difference = twin.compare();
