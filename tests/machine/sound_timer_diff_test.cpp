@@ -374,10 +374,14 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
     case 1: {  // a square channel, with sweep on channel 1
         const int c = int(kind);
         const uint32_t base = c == 0 ? 0x62 : 0x68;
-        const uint16_t frequency = random_frequency(random);
+        uint16_t frequency = random_frequency(random);
         if (c == 0) {
             static constexpr uint8_t kSweeps[] = {0x00, 0x11, 0x19, 0x17, 0x7F, 0x08, 0x71, 0x1F, 0x47, 0x12, 0x21};
-            twin.write(0x60, random.one_in(2) ? kSweeps[random.below(11)] : random.next(), 1);
+            const uint8_t sweep = random.one_in(2) ? kSweeps[random.below(11)] : uint8_t(random.next());
+            twin.write(0x60, sweep, 1);
+            // Where an added sweep of shift 1 or 2 fits once and overflows
+            // on its second computation.
+            if ((sweep & 0xF) - 1u < 2 && random.one_in(2)) frequency = uint16_t(910 + random.below(730));
         }
         if (random.one_in(2)) {
             twin.write(base, uint32_t(random.next() & 0xFF) | uint32_t(random_envelope(random, focus)) << 8, 2);
@@ -445,7 +449,7 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
         const uint32_t at = 0x100 + 4 * n;
         static constexpr uint16_t kReloads[] = {0xFFFF, 0xFFFE, 0xFF00, 0xFFF0, 0x0000, 0x8000, 0xFFC0};
         const uint16_t reload = random.one_in(2) ? kReloads[random.below(7)] : uint16_t(random.next());
-        uint16_t control = uint16_t((random.next() & 0x47) | (random.below(4) != 0 ? 0x80 : 0));
+        uint16_t control = uint16_t((random.next() & 0x07) | (random.below(4) != 0 ? 0xC0 : random.next() & 0xC0));
         if (reload >= 0xFFF0 && (control & 3) == 0 && !(control & 4)) control |= 1;  // keep runs affordable
         switch (random.below(4)) {
         case 0: twin.write(at, uint32_t(reload) | uint32_t(control) << 16, 4); break;
@@ -518,12 +522,12 @@ uint32_t random_stretch(FuzzRandom& random, Twin& twin, const Focus& focus) {
 // The handler's work on a timer interrupt: now and then a read of a
 // register the channels' progress shows, or a write in the middle of a
 // stretch.
-struct HandlerWork {
+struct HandlerScript {
     FuzzRandom random;
     Focus focus;
 
     static void run(void* user, Twin& twin) {
-        auto& w = *static_cast<HandlerWork*>(user);
+        auto& w = *static_cast<HandlerScript*>(user);
         switch (w.random.below(8)) {
         case 0: twin.handler_read(0x84); break;
         case 1: twin.handler_read(0x90 + w.random.below(16)); break;
@@ -535,11 +539,11 @@ struct HandlerWork {
 };
 
 TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
-    for (uint64_t seed : test::fuzz_seeds(32)) {
+    for (uint64_t seed : test::fuzz_seeds(64)) {
         SCOPED_TRACE(test::fuzz_trace(seed));
         FuzzRandom random(seed);
         const Focus focus = Focus::pick(random);
-        HandlerWork work{FuzzRandom(seed ^ 0x5EED), focus};
+        HandlerScript work{FuzzRandom(seed ^ 0x5EED), focus};
         Twin twin;
         std::string difference = twin.compare();
         ASSERT_EQ(difference, "") << "differs after boot";
@@ -549,7 +553,7 @@ TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
             twin.write(0x82, 0x0002, 2);  // tone channels at full volume
         }
         if (focus.timers && !random.one_in(4))
-            twin.serve_timer_interrupts(random.one_in(2) ? 0x78 : uint16_t(random.next() & 0x78), &HandlerWork::run, &work);
+            twin.serve_timer_interrupts(random.one_in(2) ? 0x78 : uint16_t(random.next() & 0x78), &HandlerScript::run, &work);
         if (!random.one_in(8)) twin.write(0x84, 0x80, 1);
         uint64_t cycles = 0;
         for (int stretch = 0; cycles < 2000000; ++stretch) {
