@@ -309,7 +309,7 @@ private:
 // Frequencies near both ends and anywhere between.
 uint16_t random_frequency(FuzzRandom& random) {
     switch (random.below(4)) {
-    case 0: return uint16_t(2048 - 1 - random.below(8));  // steps every few cycles
+    case 0: return uint16_t(2047 - random.below(random.one_in(2) ? 2 : 8));  // steps every few cycles
     case 1: return uint16_t(random.below(64));
     default: return uint16_t(random.below(2048));
     }
