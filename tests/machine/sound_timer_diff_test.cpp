@@ -538,8 +538,14 @@ struct HandlerScript {
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kSeeds = 24;  // the checked build runs several times slower
+#else
+constexpr uint32_t kSeeds = 64;
+#endif
+
 TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
-    for (uint64_t seed : test::fuzz_seeds(64)) {
+    for (uint64_t seed : test::fuzz_seeds(kSeeds)) {
         SCOPED_TRACE(test::fuzz_trace(seed));
         FuzzRandom random(seed);
         const Focus focus = Focus::pick(random);
