@@ -43,9 +43,6 @@ struct AppState {
     int32_t key_capture_row = -1;
     int32_t pad_capture_row = -1;
     int32_t tab = 0;
-    // Each tab's body height as last drawn, its table at the least row height;
-    // 0 until measured. The title art shrinks to leave it room.
-    std::array<float, 4> tab_body_want{};
     uint8_t suppress_keys_until_released = 1;
     uint8_t audio_pending = 0;   // the last console frame's samples are not queued yet
     uint8_t has_game_frame = 0;  // game_texture holds a picture worth drawing
