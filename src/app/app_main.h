@@ -53,6 +53,9 @@ void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& p
 // The whole program; `rom_digest` is the image digest this build accepts.
 inline constexpr const char* kNoDisplay =
     "No display was found. Start the program in a graphical session (DISPLAY or WAYLAND_DISPLAY is not set).";
+// Why no display could be used: kNoDisplay when neither variable is set, else
+// that the display they name cannot be opened, with their values.
+std::string no_display_message(const char* display, const char* wayland_display);
 
 // Whether SDL may start its video: a driver named in SDL_VIDEODRIVER or the
 // self-test may use anything; otherwise a display must be named, and an
