@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/audio_output.h"
 #include "app/file_browser.h"
@@ -16,6 +17,7 @@
 #include "app/input_state.h"
 #include "app/launcher_art.h"
 #include "app/translation.h"
+#include "platform/system_info.h"
 #include "session/game_session.h"
 #include "session/rom_image.h"
 #include "session/settings.h"
@@ -34,6 +36,7 @@ struct AppState {
     LauncherAnimation animation;
     std::shared_ptr<DialogState> dialog = std::make_shared<DialogState>();
     FileBrowser file_browser;  // the launcher's own dialog when the desktop has no picker
+    std::vector<HelperProcess> folder_openers;  // "Open save folder" openers still running
     RomImage rom;
     StatusMessage status;
     std::array<char, 64> link_address{};  // typed on the Cable Link tab

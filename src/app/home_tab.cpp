@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "app/file_dialog.h"
 #include "app/game_control.h"
 #include "app/launcher.h"
 #include "app/ui_fit.h"
+#include "platform/files.h"
 #include "platform/system_info.h"
 
 namespace pn {
@@ -40,9 +43,32 @@ HomeCardLayout home_card_layout(float W, float H, bool machine_exists, float row
     return l;
 }
 
+namespace {
+
+std::filesystem::path save_folder(const AppState& app) { return (app.data_folder / "game.sav").parent_path(); }
+
+}  // namespace
+
 void open_save_folder(AppState& app) {
-    if (!open_in_file_manager((app.data_folder / "game.sav").parent_path()))
+    if (std::optional<HelperProcess> opener = start_file_manager(save_folder(app)))
+        app.folder_openers.push_back(*opener);
+    else
         set_status(app.status, app.settings, kNoFileManager, true);
+}
+
+void watch_folder_openers(AppState& app) {
+    for (auto it = app.folder_openers.begin(); it != app.folder_openers.end();) {
+        const HelperState state = poll_helper(*it);
+        if (state == HelperState::kRunning) {
+            ++it;
+            continue;
+        }
+        if (state == HelperState::kFailed)
+            set_status(app.status, app.settings,
+                       std::string(translate_ui(app.settings, kFolderNotOpened)) + " " + path_to_utf8(save_folder(app)),
+                       true);
+        it = app.folder_openers.erase(it);
+    }
 }
 
 void draw_home_card(AppState& app) {

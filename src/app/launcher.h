@@ -26,8 +26,12 @@ inline constexpr const char* kNotSavedNotice =
     "Existing settings are preserved. Changes in this session will not be saved.";
 inline constexpr const char* kNoFileManager =
     "Cannot open the save folder: xdg-open (package xdg-utils) is not installed.";
+inline constexpr const char* kFolderNotOpened = "No file manager could open the save folder:";
 // "Open save folder": the data folder in the file manager, or why not in the status line.
 void open_save_folder(AppState& app);
+// Once per loop: a file manager's opener that ended in failure puts that and
+// the folder's path in the status line.
+void watch_folder_openers(AppState& app);
 // Returns the body height it needs with every binding row in view.
 float draw_controls_tab(AppState& app);
 // The Controls tab's body height, `avail_w` wide, with `rows` binding rows in

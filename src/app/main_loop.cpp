@@ -189,6 +189,7 @@ void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* rendere
             loop.redraw = true;
     }
     apply_dialog_result(app);
+    watch_folder_openers(app);
     if (!game_advances(app)) update_link(app.game_session.link, app.game_session.link_record);
     bool produced = run_due_frames(app);
 
