@@ -186,6 +186,11 @@ void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& p
         SDL_SetWindowPosition(window, placement.x, placement.y);
 }
 
+void report_settings_failure(AppState& app, const std::string& failure) {
+    set_status(app.status, app.settings, failure, true);
+    app.settings_save_allowed = 0;
+}
+
 int app_main(int argc, char** argv, const std::string& rom_digest) {
     std::filesystem::path data_folder = default_data_folder();
     CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
@@ -248,10 +253,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
     app->game_texture = game_texture.get();
 
     set_audio_gain(app->audio, app->settings.volume, app->settings.mute != 0);
-    if (settings_failed) {
-        set_status(app->status, app->settings, settings_failure, true);
-        app->settings_save_allowed = 0;
-    }
+    if (settings_failed) report_settings_failure(*app, settings_failure);
     load_rom_at_startup(*app);
     if (!self_test) show_main_window(window.get(), app->settings, placement);
 

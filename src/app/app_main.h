@@ -64,6 +64,11 @@ std::string no_display_message(const char* display, const char* wayland_display)
 bool display_usable(bool self_test, const char* named_driver, const char* display, const char* wayland_display,
                     const char* started_driver);
 
+// Settings that could not be loaded: the failure in the status line, and no
+// settings are saved for the rest of the run.
+struct AppState;
+void report_settings_failure(AppState& app, const std::string& failure);
+
 int app_main(int argc, char** argv, const std::string& rom_digest);
 // app_main with the outermost failure handler: standard error, a message
 // box, exit code 1.
