@@ -489,6 +489,14 @@ TEST_F(TypingIntoTheUi, AQuickCtrlAKeepsItsCtrl) {
     EXPECT_EQ(after("abcdef", events), "");
 }
 
+TEST_F(TypingIntoTheUi, WithoutFramesTheEventsDoNotPileUp) {
+    // A minimised window draws no frames: past the backlog all go at once.
+    for (int i = 0; i < 300; ++i)
+        pass_event_to_ui(*app_state, test::key_event(i % 2 ? SDL_KEYUP : SDL_KEYDOWN, SDL_SCANCODE_A));
+    EXPECT_LE(app_state->input.ui_keys.waiting.size(), kUiKeyBacklog);
+    EXPECT_FALSE(app_state->input.ui_keys.waiting.empty()) << "the last ones wait again";
+}
+
 TEST_F(TypingIntoTheUi, QuickTextAndKeysKeepTheirOrder) {
     // "x", BackSpace, "y" typed within one frame give "y" after the text.
     const std::vector<SDL_Event> events = {
