@@ -121,6 +121,17 @@ bool display_usable(bool self_test, const char* named_driver, const char* displa
     return driver != "offscreen" && driver != "dummy";
 }
 
+std::string no_display_message(const char* display, const char* wayland_display) {
+    auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    std::string named;
+    if (set(display)) named = std::string("DISPLAY (\"") + display + "\")";
+    if (set(wayland_display))
+        named += std::string(named.empty() ? "" : " or ") + "WAYLAND_DISPLAY (\"" + wayland_display + "\")";
+    if (named.empty()) return kNoDisplay;
+    return "Cannot open the display named by " + named +
+           ". Check that its server is running, or start the program in a graphical session.";
+}
+
 namespace {
 
 WindowBorders window_borders(SDL_Window* window) {
@@ -175,6 +186,11 @@ void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& p
         SDL_SetWindowPosition(window, placement.x, placement.y);
 }
 
+void report_settings_failure(AppState& app, const std::string& failure) {
+    set_status(app.status, app.settings, failure, true);
+    app.settings_save_allowed = 0;
+}
+
 int app_main(int argc, char** argv, const std::string& rom_digest) {
     install_hangup_handler();
     std::filesystem::path data_folder = default_data_folder();
@@ -183,18 +199,23 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
     if (!line.verify_image.empty()) return verify_only(line.verify_image, rom_digest);
     const bool self_test = line.smoke_test;
     const char* named_driver = std::getenv("SDL_VIDEODRIVER");
-    if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), nullptr))
-        throw std::runtime_error(kNoDisplay);
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (!display_usable(self_test, named_driver, display, wayland_display, nullptr))
+        throw std::runtime_error(no_display_message(display, wayland_display));
     if (self_test && !line.data_folder) data_folder = make_smoke_folder();
 
     ProfileLock lock = acquire_profile_lock(data_folder);
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) throw_sdl_error();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        // A display that is named but does not answer leaves SDL without a driver.
+        if (!self_test && !(named_driver && *named_driver)) throw std::runtime_error(no_display_message(display, wayland_display));
+        throw_sdl_error();
+    }
     SdlGuard sdl;
     // SDL falls back to an invisible driver when the named display cannot be opened.
-    if (!display_usable(self_test, named_driver, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                        SDL_GetCurrentVideoDriver()))
-        throw std::runtime_error(kNoDisplay);
+    if (!display_usable(self_test, named_driver, display, wayland_display, SDL_GetCurrentVideoDriver()))
+        throw std::runtime_error(no_display_message(display, wayland_display));
     quiet_sound_library_messages();
     SDL_InitSubSystem(SDL_INIT_AUDIO);  // without it the program runs silent
 
@@ -233,10 +254,7 @@ int app_main(int argc, char** argv, const std::string& rom_digest) {
     app->game_texture = game_texture.get();
 
     set_audio_gain(app->audio, app->settings.volume, app->settings.mute != 0);
-    if (settings_failed) {
-        set_status(app->status, app->settings, settings_failure, true);
-        app->settings_save_allowed = 0;
-    }
+    if (settings_failed) report_settings_failure(*app, settings_failure);
     load_rom_at_startup(*app);
     if (!self_test) show_main_window(window.get(), app->settings, placement);
 

@@ -53,6 +53,9 @@ void show_main_window(SDL_Window* window, Settings& settings, WindowPlacement& p
 // The whole program; `rom_digest` is the image digest this build accepts.
 inline constexpr const char* kNoDisplay =
     "No display was found. Start the program in a graphical session (DISPLAY or WAYLAND_DISPLAY is not set).";
+// Why no display could be used: kNoDisplay when neither variable is set, else
+// that the display they name cannot be opened, with their values.
+std::string no_display_message(const char* display, const char* wayland_display);
 
 // Whether SDL may start its video: a driver named in SDL_VIDEODRIVER or the
 // self-test may use anything; otherwise a display must be named, and an
@@ -60,6 +63,11 @@ inline constexpr const char* kNoDisplay =
 // null before SDL starts).
 bool display_usable(bool self_test, const char* named_driver, const char* display, const char* wayland_display,
                     const char* started_driver);
+
+// Settings that could not be loaded: the failure in the status line, and no
+// settings are saved for the rest of the run.
+struct AppState;
+void report_settings_failure(AppState& app, const std::string& failure);
 
 int app_main(int argc, char** argv, const std::string& rom_digest);
 // app_main with the outermost failure handler: standard error, a message

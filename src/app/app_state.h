@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/audio_output.h"
 #include "app/file_browser.h"
@@ -16,6 +17,7 @@
 #include "app/input_state.h"
 #include "app/launcher_art.h"
 #include "app/translation.h"
+#include "platform/system_info.h"
 #include "session/game_session.h"
 #include "session/rom_image.h"
 #include "session/settings.h"
@@ -34,6 +36,7 @@ struct AppState {
     LauncherAnimation animation;
     std::shared_ptr<DialogState> dialog = std::make_shared<DialogState>();
     FileBrowser file_browser;  // the launcher's own dialog when the desktop has no picker
+    std::vector<HelperProcess> folder_openers;  // "Open save folder" openers still running
     RomImage rom;
     StatusMessage status;
     std::array<char, 64> link_address{};  // typed on the Cable Link tab
@@ -43,9 +46,6 @@ struct AppState {
     int32_t key_capture_row = -1;
     int32_t pad_capture_row = -1;
     int32_t tab = 0;
-    // Each tab's body height as last drawn, its table at the least row height;
-    // 0 until measured. The title art shrinks to leave it room.
-    std::array<float, 4> tab_body_want{};
     uint8_t suppress_keys_until_released = 1;
     uint8_t audio_pending = 0;   // the last console frame's samples are not queued yet
     uint8_t has_game_frame = 0;  // game_texture holds a picture worth drawing

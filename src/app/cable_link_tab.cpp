@@ -51,6 +51,25 @@ void disconnect_link(AppState& app) {
     update_link(app.game_session.link, app.game_session.link_record);
 }
 
+float cable_link_tab_need(const AppState& app, float avail_w) {
+    const Settings& settings = app.settings;
+    const CableLinkTabView view =
+        cable_link_tab_view(settings, app.game_session.machine != nullptr, game_playable(app), app.game_session.link);
+    const float sp = ImGui::GetStyle().ItemSpacing.y;
+    const float text_line = ImGui::GetTextLineHeight() + sp;
+    const float frame_line = ImGui::GetFrameHeight() + sp;
+    auto wrapped = [&](const char* text) { return ImGui::CalcTextSize(text, nullptr, false, avail_w).y + sp; };
+    // Spacing, the introduction, spacing, Create connection, spacing, the
+    // address label and field, Join by IP, spacing, then the state lines.
+    float h = sp + wrapped(translate_ui(settings, "Connect two PCs on the same network, then choose Trade in Tup-Fair.")) +
+              sp + frame_line + sp + text_line + 2 * frame_line + sp;
+    if (view.start_hint) h += wrapped(translate_ui(settings, "Start the game before connecting."));
+    h += wrapped(view.state_line.c_str());
+    if (!view.address_line.empty()) h += wrapped(view.address_line.c_str());
+    if (view.can_disconnect) h += frame_line;
+    return h - sp;  // nothing follows the last line
+}
+
 void draw_cable_link_tab(AppState& app) {
     const Settings& settings = app.settings;
     const CableLinkTabView view =

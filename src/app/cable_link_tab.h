@@ -30,5 +30,7 @@ void join_link_connection(AppState& app);
 void disconnect_link(AppState& app);
 
 void draw_cable_link_tab(AppState& app);
+// The height the tab's body needs, `avail_w` wide, in the current style.
+float cable_link_tab_need(const AppState& app, float avail_w);
 
 }  // namespace pn

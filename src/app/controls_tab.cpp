@@ -68,18 +68,76 @@ bool draw_deadzone_slider(AppState& app, float width, bool label) {
 
 }  // namespace
 
+namespace {
+
+constexpr float kCellPad = 1;  // the rows' frames give them their room
+// Rows come out a few pixels taller than the sum of their parts.
+constexpr float kTableSlack = 8;
+
+// Where the tab puts its parts, decided from the texts' widths alone, so the
+// launcher can know the tab's height before it is drawn.
+struct ControlsLayout {
+    float avail_w = 0;
+    float column_w = 0;   // of the gamepad and deadzone controls side by side
+    bool side_by_side = false;
+    bool reset_inline = false;  // Reset controls at the end of the checkbox's line
+    float reset_w = 0;
+    float above_table = 0;  // from the top of the body to the table
+    float header_h = 0;
+    float least_row_h = 0;
+    float reset_below = 0;  // Reset controls under the table
+};
+
+ControlsLayout controls_layout(const AppState& app, float avail_w) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ControlsLayout l;
+    l.avail_w = avail_w;
+    l.column_w = std::min(360.0f, (avail_w - style.ItemSpacing.x) / 2);
+    const float combo_need =
+        ImGui::CalcTextSize(gamepad_preview(app)).x + 2 * style.FramePadding.x + ImGui::GetFrameHeight();
+    l.side_by_side = combo_need <= l.column_w &&
+                     ImGui::CalcTextSize(translate_ui(app.settings, "Active gamepad")).x <= l.column_w &&
+                     ImGui::CalcTextSize(translate_ui(app.settings, "Stick deadzone")).x <= l.column_w;
+    l.reset_w = ImGui::CalcTextSize(translate_ui(app.settings, "Reset controls")).x + 2 * style.FramePadding.x;
+    const float checkbox_w = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
+                             ImGui::CalcTextSize(translate_ui(app.settings, "WASD movement alternative")).x;
+    l.reset_inline = checkbox_w + style.ItemSpacing.x + l.reset_w <= avail_w;
+
+    const float text_line = ImGui::GetTextLineHeight() + style.ItemSpacing.y;
+    const float frame_line = ImGui::GetFrameHeight() + style.ItemSpacing.y;
+    // Spacing, gamepad label and combo, the checkbox, the deadzone label and
+    // slider when they do not sit beside the gamepad, the hint.
+    l.above_table = style.ItemSpacing.y + text_line + frame_line + frame_line +
+                    (l.side_by_side ? 0 : text_line + frame_line) + text_line;
+    const float line_h = ImGui::GetTextLineHeight();
+    l.header_h = line_h + 2 * kCellPad + 2;
+    l.least_row_h = line_h + 2 * 1 + 2 * kCellPad;
+    l.reset_below = l.reset_inline ? 0 : ImGui::GetFrameHeight() + 2 * style.ItemSpacing.y;
+    return l;
+}
+
+float table_need(const ControlsLayout& l, size_t rows) {
+    return l.header_h + float(rows) * l.least_row_h + kTableSlack;
+}
+
+}  // namespace
+
+float controls_tab_need(const AppState& app, float avail_w, size_t rows) {
+    const ControlsLayout l = controls_layout(app, avail_w);
+    return l.above_table + table_need(l, std::min(rows, gba_action_count)) + l.reset_below;
+}
+
 float draw_controls_tab(AppState& app) {
     bool save = false;
     const ImGuiStyle& style = ImGui::GetStyle();
+    const float top = ImGui::GetCursorPosY();
     ImGui::Spacing();
     // The gamepad and the deadzone side by side when both fit, to leave the
     // bindings table more rows.
-    const float avail_w = ImGui::GetContentRegionAvail().x;
-    const float column_w = std::min(360.0f, (avail_w - style.ItemSpacing.x) / 2);
-    const float combo_need = ImGui::CalcTextSize(gamepad_preview(app)).x + 2 * style.FramePadding.x + ImGui::GetFrameHeight();
-    const bool side_by_side = combo_need <= column_w &&
-                              ImGui::CalcTextSize(translate_ui(app.settings, "Active gamepad")).x <= column_w &&
-                              ImGui::CalcTextSize(translate_ui(app.settings, "Stick deadzone")).x <= column_w;
+    const ControlsLayout layout = controls_layout(app, ImGui::GetContentRegionAvail().x);
+    const float avail_w = layout.avail_w;
+    const float column_w = layout.column_w;
+    const bool side_by_side = layout.side_by_side;
     if (side_by_side) {
         // Labels on one line, the controls on the next, so both lines align.
         const float second_x = column_w + style.ItemSpacing.x;
@@ -107,14 +165,11 @@ float draw_controls_tab(AppState& app) {
     if (!wasd_free && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", translate_ui(app.settings, "Unassign W, A, S and D in the table to enable this option."));
 
-    // Reset controls at the end of the checkbox's line when it fits there.
     const char* reset_label = translate_ui(app.settings, "Reset controls");
-    const float reset_w = ImGui::CalcTextSize(reset_label).x + 2 * style.FramePadding.x;
-    const float checkbox_w = ImGui::GetItemRectSize().x;
-    const bool reset_inline = checkbox_w + style.ItemSpacing.x + reset_w <= avail_w;
+    const bool reset_inline = layout.reset_inline;
     bool reset = false;
     if (reset_inline) {
-        ImGui::SameLine(avail_w - reset_w);
+        ImGui::SameLine(avail_w - layout.reset_w);
         reset = ImGui::Button(reset_label);
         check_fit_framed(reset_label);
     }
@@ -127,16 +182,13 @@ float draw_controls_tab(AppState& app) {
     // The rows grow to fill the table's room, from a one-pixel frame padding
     // (every row then fits a short window) up to the usual one.
     const float line_h = ImGui::GetTextLineHeight();
-    constexpr float cell_pad = 1;  // the rows' frames give them their room
-    const float header_h = line_h + 2 * cell_pad + 2;
-    const float reset_below = reset_inline ? 0 : ImGui::GetFrameHeight() + 2 * style.ItemSpacing.y;
-    const float least_row_h = line_h + 2 * 1 + 2 * cell_pad;
-    // Rows come out a few pixels taller than the sum of their parts.
-    constexpr float kSlack = 8;
-    const float body_want = ImGui::GetCursorPosY() + header_h + float(gba_action_count) * least_row_h + kSlack + reset_below;
+    constexpr float cell_pad = kCellPad;
+    const float header_h = layout.header_h;
+    const float reset_below = layout.reset_below;
+    const float body_want = top + layout.above_table + table_need(layout, gba_action_count) + reset_below;
     // At the least the header and two rows; the table scrolls the others.
-    const float table_h = std::max(ImGui::GetContentRegionAvail().y - reset_below, header_h + 2 * least_row_h + kSlack);
-    const float row_room = (table_h - header_h - kSlack) / float(gba_action_count);
+    const float table_h = std::max(ImGui::GetContentRegionAvail().y - reset_below, table_need(layout, 2));
+    const float row_room = (table_h - header_h - kTableSlack) / float(gba_action_count);
     const float pad_y = std::clamp(std::floor((row_room - line_h - 2 * cell_pad) / 2), 1.0f, style.FramePadding.y);
 
     SDL_GameController* gamepad = active_gamepad(app.input);

@@ -30,28 +30,41 @@ KeyMask mask_of(const InputState& input, const Settings& settings, bool held_onl
 }  // namespace
 
 bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) {
+        feed.waiting.push_back(event);
+        return true;
+    }
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
     const int key = event.key.keysym.scancode;
     if (key < 0 || key >= SDL_NUM_SCANCODES) return false;
-    // While no frame is drawn (minimised) nothing waits without end.
-    if (feed.held_back.size() >= 256) return false;
-    if (feed.waiting[size_t(key)] || (event.type == SDL_KEYUP && feed.pressed_since_frame[size_t(key)])) {
-        feed.waiting[size_t(key)] = true;
-        feed.held_back.push_back(event);
-        return true;
-    }
-    if (event.type == SDL_KEYDOWN) feed.pressed_since_frame[size_t(key)] = true;
-    return false;
+    feed.waiting.push_back(event);
+    return true;
 }
 
-std::vector<SDL_Event> release_held_back(UiKeyFeed& feed) {
-    feed.pressed_since_frame.reset();
-    feed.waiting.reset();
-    std::vector<SDL_Event> events = std::move(feed.held_back);
-    feed.held_back.clear();
-    // A press among them counts for the frame after.
-    for (const SDL_Event& event : events)
-        if (event.type == SDL_KEYDOWN) feed.pressed_since_frame[size_t(event.key.keysym.scancode)] = true;
+std::vector<SDL_Event> release_held_back(UiKeyFeed& feed, bool all) {
+    std::vector<SDL_Event> events;
+    std::bitset<SDL_NUM_SCANCODES> touched;  // keys that already went this frame
+    bool pressed = false;
+    while (!feed.waiting.empty()) {
+        const SDL_Event& event = feed.waiting.front();
+        if (!all) {
+            if (event.type == SDL_TEXTINPUT) {
+                // The library reads a frame's text before its keys: text after
+                // a press goes with the next frame.
+                if (pressed) break;
+            } else {
+                const size_t key = size_t(event.key.keysym.scancode);
+                // A second event of one key in a frame would hide the first.
+                if (touched[key]) break;
+                const bool press = event.type == SDL_KEYDOWN && !event.key.repeat;
+                if (press && pressed) break;
+                touched[key] = true;
+                pressed = pressed || press;
+            }
+        }
+        events.push_back(event);
+        feed.waiting.pop_front();
+    }
     return events;
 }
 

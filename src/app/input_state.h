@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <bitset>
+#include <deque>
 #include <vector>
 
 #include "app/input_mapping.h"
@@ -12,18 +13,21 @@ namespace pn {
 
 inline constexpr SDL_JoystickID kNoGamepad = -1;  // SDL numbers joysticks from 0
 
-// Key events on their way to the user interface, which reads key state once
-// per frame: a release (or a new press) of a key pressed since its last frame
-// waits for the next frame, so a tap shorter than a frame is still seen.
+// Key and text events on their way to the user interface, which reads key
+// state once per frame: each frame is handed at most one key press, so
+// presses that come quicker than frames are each seen, in order, and a key's
+// release waits for the frame after its press.
 struct UiKeyFeed {
-    std::bitset<SDL_NUM_SCANCODES> pressed_since_frame;
-    std::bitset<SDL_NUM_SCANCODES> waiting;
-    std::vector<SDL_Event> held_back;
+    std::deque<SDL_Event> waiting;
 };
-// True when the event must wait (it is kept); false when it may go at once.
+// While no frame is drawn (minimised) at most this many wait; then they all go.
+inline constexpr size_t kUiKeyBacklog = 256;
+// Keeps a key or text event for the frames to come (true); any other event
+// may go at once (false).
 bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event);
-// After the user interface has begun a frame: the events that waited for it.
-std::vector<SDL_Event> release_held_back(UiKeyFeed& feed);
+// When the user interface begins a frame: the events it is handed for it, in
+// order. With `all`, every waiting event.
+std::vector<SDL_Event> release_held_back(UiKeyFeed& feed, bool all = false);
 
 struct InputState {
     KeyTables tables;                         // kept only while the window has focus

@@ -21,6 +21,9 @@ namespace {
 
 constexpr float kFontSize = 18.0f;
 constexpr float kMainButtonFontSize = 21.0f;
+// A window below 640x480 (a 640x480 screen leaves 480x320) draws smaller text.
+constexpr float kCompactFontSize = 14.0f;
+constexpr float kCompactMainButtonFontSize = 16.0f;
 
 void apply_style() {
     ImGui::StyleColorsLight();
@@ -87,10 +90,13 @@ void draw_tab_row(AppState& app) {
 }
 
 ImFont* big_font = nullptr;
+ImFont* compact_font = nullptr;
+ImFont* compact_big_font = nullptr;
+bool compact_now = false;  // this frame's launcher draws the smaller text
 
 }  // namespace
 
-ImFont* main_button_font() { return big_font; }
+ImFont* main_button_font() { return compact_now && compact_big_font ? compact_big_font : big_font; }
 
 void setup_imgui(SDL_Window* window, SDL_Renderer* renderer) {
     IMGUI_CHECKVERSION();
@@ -100,11 +106,14 @@ void setup_imgui(SDL_Window* window, SDL_Renderer* renderer) {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
 
-    big_font = nullptr;
+    big_font = compact_font = compact_big_font = nullptr;
     if (auto font = find_ui_font()) {
         std::string path = path_to_utf8(*font);
-        if (io.Fonts->AddFontFromFileTTF(path.c_str(), kFontSize))
+        if (io.Fonts->AddFontFromFileTTF(path.c_str(), kFontSize)) {
             big_font = io.Fonts->AddFontFromFileTTF(path.c_str(), kMainButtonFontSize);
+            compact_font = io.Fonts->AddFontFromFileTTF(path.c_str(), kCompactFontSize);
+            compact_big_font = io.Fonts->AddFontFromFileTTF(path.c_str(), kCompactMainButtonFontSize);
+        }
     }
     apply_style();
     ImGui_ImplSDL2_InitForSDLRenderer(window);
@@ -116,7 +125,7 @@ void shutdown_imgui() {
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
-    big_font = nullptr;
+    big_font = compact_font = compact_big_font = nullptr;
 }
 
 float status_reserve(float status_h, float notice_h, float spacing) {
@@ -139,13 +148,20 @@ float tab_body_min_height(int32_t tab) {
     }
 }
 
-float title_box_height(float work_h, float reserve, float body_min) {
+float title_box_height(float work_h, float reserve, float body_min, float spacing, float padding) {
     const float box = std::clamp(0.14f * work_h, 60.0f, 100.0f);
-    // Under the title: spacings, the tab row, the tab's body and the window's
-    // padding. A long status in a short window takes from the title.
-    constexpr float kUnderTitle = 20 + 20 + 36 + 20 + 20;
-    const float spare = work_h - kUnderTitle - body_min - reserve - box;
+    // Around the title: the window's padding, the spacings under the title
+    // and under the tab row (each an item's and a Spacing), the tab row. A
+    // long status in a short window takes from the title.
+    const float around = 2 * padding + 4 * spacing + 36;
+    const float spare = work_h - around - body_min - reserve - box;
     return spare < 0 ? std::max(box + spare, 24.0f) : box;
+}
+
+float common_body_need(const AppState& app, float avail_w, float work_h) {
+    const size_t rows = work_h >= 640 ? gba_action_count : 4;
+    return std::max({tab_body_min_height(0), controls_tab_need(app, avail_w, rows),
+                     video_audio_tab_need(app.settings, app.audio, avail_w), cable_link_tab_need(app, avail_w)});
 }
 
 TabRowLayout tab_row_layout(const std::array<float, 4>& label_widths, float available_width) {
@@ -175,11 +191,29 @@ void draw_texture_fit(SDL_Texture* texture, float max_w, float max_h, bool centr
 void draw_main_window(AppState& app, SDL_Window* window) {
     if (game_advances(app)) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 work = viewport->WorkSize;
+    // Below 640x480 the text is smaller and the controls are narrower; in a
+    // short window everything is packed closer.
+    compact_now = (work.x < 640 || work.y < 480) && compact_font;
+    const bool packed = work.y < 600;
+    if (compact_now) ImGui::PushFont(compact_font);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    if (packed) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 10));
+    const float padding_y = style.WindowPadding.y;
     ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(viewport->WorkSize);
+    ImGui::SetNextWindowSize(work);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     ImGui::Begin("Pelloran: Tup-Tup Tanglewood", nullptr, flags);
+    if (packed) ImGui::PopStyleVar();  // the window has it; its children keep their own
+    int pushed = 0;
+    if (packed || compact_now) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(compact_now ? 8 : style.FramePadding.x, packed ? 5 : style.FramePadding.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                            ImVec2(compact_now ? 8 : style.ItemSpacing.x, packed ? 6 : style.ItemSpacing.y));
+        pushed = 2;
+    }
 
     // The tab's body takes what the status line and the notice leave, so they
     // are always in view whatever their length; a body too tall for a small
@@ -188,12 +222,13 @@ void draw_main_window(AppState& app, SDL_Window* window) {
     const float wrap = ImGui::GetContentRegionAvail().x;
     auto text_h = [wrap](const char* text) { return text ? ImGui::CalcTextSize(text, nullptr, false, wrap).y : 0.0f; };
     const float reserve = status_reserve(app.status.status_text.empty() ? 0 : text_h(app.status.status_text.c_str()),
-                                         text_h(notice), ImGui::GetStyle().ItemSpacing.y);
+                                         text_h(notice), style.ItemSpacing.y);
 
-    const size_t tab = size_t(std::clamp(app.tab, 0, 3));
-    const float body_want = app.tab_body_want[tab] > 0 ? app.tab_body_want[tab] : tab_body_min_height(app.tab);
+    // One title height for every tab, so the tab row stays where it is.
+    const float body_need = common_body_need(app, wrap, work.y);
     if (app.title_art)
-        draw_texture_fit(app.title_art.get(), 300, title_box_height(viewport->WorkSize.y, reserve, body_want), true);
+        draw_texture_fit(app.title_art.get(), 300,
+                         title_box_height(work.y, reserve, body_need, style.ItemSpacing.y, padding_y), true);
     else
         ImGui::TextUnformatted("Pelloran: Tup-Tup Tanglewood");
     ImGui::Spacing();
@@ -203,19 +238,12 @@ void draw_main_window(AppState& app, SDL_Window* window) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));  // the launcher's own background
     ImGui::BeginChild("tab_body", ImVec2(0, std::max(ImGui::GetContentRegionAvail().y - reserve, 1.0f)));
     ImGui::PopStyleColor();
-    // A short window packs the settings closer (the Controls tab sizes its
-    // table's rows itself).
-    const bool packed = tab >= 1 && viewport->WorkSize.y < 600;
-    if (packed) {
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 5));
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
-    }
     switch (app.tab) {
     case 0:
         draw_home_card(app);
         break;
     case 1:
-        app.tab_body_want[tab] = draw_controls_tab(app);
+        draw_controls_tab(app);
         break;
     case 2:
         draw_video_audio_tab(app.settings, app.audio, window, [&app] { save_settings_if_allowed(app); });
@@ -224,9 +252,6 @@ void draw_main_window(AppState& app, SDL_Window* window) {
         draw_cable_link_tab(app);
         break;
     }
-    // The Home card fills its body, so only its least height counts.
-    if (tab >= 2) app.tab_body_want[tab] = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
-    if (packed) ImGui::PopStyleVar(2);
     ImGui::EndChild();
 
     if (!app.status.status_text.empty()) {
@@ -241,8 +266,10 @@ void draw_main_window(AppState& app, SDL_Window* window) {
         ImGui::TextWrapped("%s", notice);
         check_fit_inside(notice);
     }
+    ImGui::PopStyleVar(pushed);
     draw_file_browser(app.file_browser, app.settings);
     ImGui::End();
+    if (compact_now) ImGui::PopFont();
 }
 
 }  // namespace pn

@@ -71,6 +71,32 @@ void feed_gamepad_navigation(SDL_GameController* gamepad) {
     io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
 }
 
+namespace {
+
+void hand_to_ui(const SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    // The backend asks SDL for the modifiers as they are after all events;
+    // the press comes with those it was made with.
+    ImGuiIO& io = ImGui::GetIO();
+    const Uint16 mod = event.key.keysym.mod;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+}
+
+}  // namespace
+
+void pass_event_to_ui(AppState& app, const SDL_Event& event) {
+    if (!hold_back_for_ui(app.input.ui_keys, event)) {
+        hand_to_ui(event);
+        return;
+    }
+    if (app.input.ui_keys.waiting.size() > kUiKeyBacklog)
+        for (const SDL_Event& waited : release_held_back(app.input.ui_keys, true)) hand_to_ui(waited);
+}
+
 void begin_ui_frame(AppState& app) {
     ImGuiIO& io = ImGui::GetIO();
     ImGui_ImplSDLRenderer_NewFrame();
@@ -81,8 +107,8 @@ void begin_ui_frame(AppState& app) {
     ImGui_ImplSDL2_NewFrame();
     io.ConfigFlags = flags;
     feed_gamepad_navigation(active_gamepad(app.input));
+    for (const SDL_Event& event : release_held_back(app.input.ui_keys)) hand_to_ui(event);
     ImGui::NewFrame();
-    for (SDL_Event& event : release_held_back(app.input.ui_keys)) ImGui_ImplSDL2_ProcessEvent(&event);
 }
 
 uint64_t clock_ns() {
@@ -185,7 +211,7 @@ void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* rendere
         SDL_PushEvent(&quit);
     }
     while (SDL_PollEvent(&event)) {
-        if (!hold_back_for_ui(app.input.ui_keys, event)) ImGui_ImplSDL2_ProcessEvent(&event);
+        pass_event_to_ui(app, event);
         handle_event(app, event, window);
         if (event.type == SDL_WINDOWEVENT &&
             (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESIZED ||
@@ -193,6 +219,7 @@ void run_loop_iteration(AppState& app, SDL_Window* window, SDL_Renderer* rendere
             loop.redraw = true;
     }
     apply_dialog_result(app);
+    watch_folder_openers(app);
     if (!game_advances(app)) update_link(app.game_session.link, app.game_session.link_record);
     bool produced = run_due_frames(app);
 

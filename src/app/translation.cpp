@@ -281,6 +281,10 @@ constexpr TranslationRow rows[] = {
       "Impossible d'ouvrir le dossier de sauvegarde : xdg-open (paquet xdg-utils) n'est pas installé.",
       "Der Speicherordner lässt sich nicht öffnen: xdg-open (Paket xdg-utils) ist nicht installiert.",
       "Impossibile aprire la cartella dei salvataggi: xdg-open (pacchetto xdg-utils) non è installato."}},
+    {{"Ningún gestor de archivos pudo abrir la carpeta de partidas:", "No file manager could open the save folder:",
+      "Aucun gestionnaire de fichiers n'a pu ouvrir le dossier de sauvegarde :",
+      "Kein Dateimanager konnte den Speicherordner öffnen:",
+      "Nessun file manager è riuscito ad aprire la cartella dei salvataggi:"}},
 };
 
 constexpr std::size_t english_column = static_cast<std::size_t>(AppLanguage::English);

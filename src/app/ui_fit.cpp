@@ -21,7 +21,10 @@ void check_visible(const char* text) {
     note(text, max.x - clip.Min.x, clip.Max.x - clip.Min.x);
     if (!ImGui::GetCurrentTable() && min.x < clip.Min.x - kSlack) note(text, clip.Min.x - min.x, 0);
     // What lies below the visible part of a scrolling region is there by design.
-    const bool scrolls = (window->Flags & ImGuiWindowFlags_ChildWindow) && !(window->Flags & ImGuiWindowFlags_NoScrollbar);
+    bool scrolls = (window->Flags & ImGuiWindowFlags_ChildWindow) && !(window->Flags & ImGuiWindowFlags_NoScrollbar);
+    // So does what a scrolling window around this one holds below its view.
+    for (const ImGuiWindow* outer = window->ParentWindow; outer && !scrolls; outer = outer->ParentWindow)
+        scrolls = outer->ScrollMax.y > 0;
     if (!scrolls) note(text, max.y - clip.Min.y, clip.Max.y - clip.Min.y);
 }
 
@@ -39,6 +42,11 @@ void check_fit_framed(const char* text, float extra) {
 void check_fit_width(const char* text, float room) {
     if (!problems) return;
     note(text, ImGui::CalcTextSize(text, nullptr, true).x, room);
+}
+
+void check_fit_length(const char* text, float need, float room) {
+    if (!problems) return;
+    note(text, need, room);
 }
 
 void check_fit_inside(const char* text) {

@@ -21,6 +21,8 @@ void record_fit_problems(std::vector<FitProblem>* sink);
 void check_fit_framed(const char* text, float extra = 0);
 // A text that must fit `room` pixels (a table's column).
 void check_fit_width(const char* text, float room);
+// A part of `need` pixels that must fit `room` (a row of controls, a column).
+void check_fit_length(const char* text, float need, float room);
 // After a text or a checkbox: it lies in the visible part of its window.
 void check_fit_inside(const char* text);
 

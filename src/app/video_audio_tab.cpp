@@ -46,6 +46,40 @@ bool checkbox(const Settings& settings, const char* english, uint8_t& value) {
 
 }  // namespace
 
+namespace {
+
+float volume_label_width(const Settings& settings) {
+    return ImGui::CalcTextSize(translate_ui(settings, "Volume")).x + ImGui::GetStyle().ItemInnerSpacing.x;
+}
+
+// The volume slider with its label, and whether Mute fits beside it.
+float volume_width(const Settings& settings, float avail_w) {
+    const float label_w = volume_label_width(settings);
+    return std::min(360.0f, avail_w - label_w) + label_w;
+}
+
+bool mute_beside_volume(const Settings& settings, float avail_w) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float mute_w =
+        ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(translate_ui(settings, "Mute")).x;
+    return volume_width(settings, avail_w) + style.ItemSpacing.x + mute_w <= avail_w;
+}
+
+}  // namespace
+
+float video_audio_tab_need(const Settings& settings, const AudioOutput& audio, float avail_w) {
+    const float sp = ImGui::GetStyle().ItemSpacing.y;
+    const float text_line = ImGui::GetTextLineHeight() + sp;
+    const float frame_line = ImGui::GetFrameHeight() + sp;
+    // Spacing, label, combo, spacing, three checkboxes, spacing, separator,
+    // spacing, the volume (and Mute under it when it does not fit beside).
+    float h = sp + text_line + frame_line + sp + 3 * frame_line + 3 * sp + frame_line;
+    if (!mute_beside_volume(settings, avail_w)) h += frame_line;
+    if (!has_audio_stream(audio))
+        h += ImGui::CalcTextSize(translate_ui(settings, "No audio device is available."), nullptr, false, avail_w).y + sp;
+    return h - sp;  // nothing follows the last line
+}
+
 void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* window,
                           const std::function<void()>& save_settings) {
     ImGui::Spacing();
@@ -80,7 +114,9 @@ void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* wi
     ImGui::Separator();
     ImGui::Spacing();
     int volume = settings.volume;
-    ImGui::SetNextItemWidth(std::min(360.0f, ImGui::GetContentRegionAvail().x));  // as wide as the combo
+    // As wide as the combo, less the label beside it in a narrow window.
+    const float avail_w = ImGui::GetContentRegionAvail().x;
+    ImGui::SetNextItemWidth(volume_width(settings, avail_w) - volume_label_width(settings));
     if (ImGui::SliderInt(translate_ui(settings, "Volume"), &volume, 0, 100, "%d%%")) {
         settings.volume = volume;
         set_audio_gain(audio, settings.volume, settings.mute != 0);
@@ -88,10 +124,7 @@ void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* wi
     const bool volume_released = ImGui::IsItemDeactivatedAfterEdit();
     check_fit_inside(translate_ui(settings, "Volume"));
     // Mute beside the volume when it fits: a short window keeps it in view.
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float mute_x = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x;
-    const float mute_w = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(translate_ui(settings, "Mute")).x;
-    if (mute_x + mute_w <= ImGui::GetWindowContentRegionMax().x) ImGui::SameLine(mute_x);
+    if (mute_beside_volume(settings, avail_w)) ImGui::SameLine();
     changed |= checkbox(settings, "Mute", settings.mute);
     if (!has_audio_stream(audio)) ImGui::TextWrapped("%s", translate_ui(settings, "No audio device is available."));
 

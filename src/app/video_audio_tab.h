@@ -28,5 +28,7 @@ void apply_fullscreen(SDL_Window* window, bool fullscreen);
 // it is released); the volume reaches the audio output while it is dragged.
 void draw_video_audio_tab(Settings& settings, AudioOutput& audio, SDL_Window* window,
                           const std::function<void()>& save_settings);
+// The height the tab's body needs, `avail_w` wide, in the current style.
+float video_audio_tab_need(const Settings& settings, const AudioOutput& audio, float avail_w);
 
 }  // namespace pn

@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -60,9 +61,9 @@ std::optional<std::filesystem::path> find_ui_font() {
     return std::nullopt;
 }
 
-bool open_in_file_manager(const std::filesystem::path& folder) {
+std::optional<HelperProcess> start_file_manager(const std::filesystem::path& folder) {
     // Everything is prepared before forking: after a fork in a program with
-    // threads the child may only call fork, execve and _exit.
+    // threads the child may only call async-signal-safe functions.
     std::string opener;
     const char* search = getenv("PATH");
     std::string dirs = search && *search ? search : "/usr/local/bin:/usr/bin:/bin";
@@ -73,17 +74,33 @@ bool open_in_file_manager(const std::filesystem::path& folder) {
         if (end > start && access(candidate.c_str(), X_OK) == 0) opener = candidate.string();
         start = end + 1;
     }
-    if (opener.empty()) return false;
+    if (opener.empty()) return std::nullopt;
     std::string target = folder.string();
     char* arguments[] = {opener.data(), target.data(), nullptr};
-    pid_t child = fork();
+    HelperProcess helper;
+    const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (quiet < 0) return helper;
+    const pid_t child = fork();
     if (child == 0) {
-        // A grandchild runs the opener, so nobody has to wait for it.
-        if (fork() == 0) execve(opener.c_str(), arguments, environ);
-        _exit(0);
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execve(opener.c_str(), arguments, environ);
+        _exit(127);
     }
-    if (child > 0) waitpid(child, nullptr, 0);
-    return true;
+    close(quiet);
+    if (child > 0) helper.pid = child;
+    return helper;
+}
+
+HelperState poll_helper(HelperProcess& helper) {
+    if (helper.pid <= 0) return HelperState::kFailed;
+    int status = 0;
+    const pid_t ended = waitpid(helper.pid, &status, WNOHANG);
+    if (ended == 0) return HelperState::kRunning;
+    helper.pid = -1;
+    if (ended < 0) return HelperState::kFailed;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? HelperState::kSucceeded : HelperState::kFailed;
 }
 
 }  // namespace pn

@@ -18,9 +18,19 @@ std::optional<std::filesystem::path> find_ui_font();
 
 namespace pn {
 
-// Shows the folder in the desktop's file manager (xdg-open); false when
-// xdg-open is not on the PATH, else what the opener does is not checked. No
-// shell is involved, so the path is never read as a command.
-bool open_in_file_manager(const std::filesystem::path& folder);
+// A helper program started in the background, watched until it ends.
+struct HelperProcess {
+    int pid = -1;  // -1: it could not be started
+};
+enum class HelperState { kRunning, kSucceeded, kFailed };
+
+// Shows the folder in the desktop's file manager through xdg-open, whose
+// input and output go to /dev/null, never to a terminal; nothing when
+// xdg-open is not on the PATH. No shell is involved, so the path is never read
+// as a command.
+std::optional<HelperProcess> start_file_manager(const std::filesystem::path& folder);
+// Whether the helper still runs, or how it ended (exit code 0 or anything
+// else); an ended helper is reaped, and reads as failed after that.
+HelperState poll_helper(HelperProcess& helper);
 
 }  // namespace pn

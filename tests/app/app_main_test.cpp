@@ -71,6 +71,28 @@ TEST(Display, OnlyARealOneUnlessAnInvisibleDriverIsAskedFor) {
             << (c.started ? c.started : "-");
 }
 
+TEST(Display, TheMessageTellsUnsetFromUnanswered) {
+    struct Case {
+        const char *display, *wayland, *message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, kNoDisplay},
+        {"", "", kNoDisplay},
+        {":77", nullptr,
+         "Cannot open the display named by DISPLAY (\":77\"). Check that its server is running, or start the "
+         "program in a graphical session."},
+        {"", "wayland-9",
+         "Cannot open the display named by WAYLAND_DISPLAY (\"wayland-9\"). Check that its server is running, or "
+         "start the program in a graphical session."},
+        {"host:3.0", "wayland-1",
+         "Cannot open the display named by DISPLAY (\"host:3.0\") or WAYLAND_DISPLAY (\"wayland-1\"). Check that "
+         "its server is running, or start the program in a graphical session."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(no_display_message(c.display, c.wayland), c.message)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
+}
+
 TEST(WindowPlacement, WholeScaleCentredInTheUsableArea) {
     // 1904x1041 left after borders of 8 on each side and 31 on top.
     UsableBounds bounds{0, 0, 1920, 1080};

@@ -18,6 +18,12 @@ TEST(TitleBox, HeightFollowsTheWorkArea) {
     EXPECT_FLOAT_EQ(title_box_height(640, 67, tab_body_min_height(1)), 640 - 116 - 420 - 67);
 }
 
+TEST(TitleBox, AShortWindowPacksWhatIsAroundIt) {
+    // Spacing 6 and padding 10: 20 + 24 + 36 around the title.
+    EXPECT_FLOAT_EQ(title_box_height(480, 115, 248, 6, 10), 480 - 80 - 248 - 115);
+    EXPECT_FLOAT_EQ(title_box_height(480, 0, 248, 6, 10), 67.2f);
+}
+
 TEST(TabRow, CentredOrAtTheLeftMargin) {
     TabRowLayout row = tab_row_layout({40, 70, 120, 80}, 900);
     EXPECT_FLOAT_EQ(row.width, 16 + 76 + 106 + 156 + 116);
@@ -68,6 +74,20 @@ TEST(HomeCard, SmallRegions) {
     EXPECT_FLOAT_EQ(low.n, 46);
     EXPECT_FLOAT_EQ(low.q, 0);
     EXPECT_GE(low.content_y, low.p);
+}
+
+TEST(HomeCard, StackedRowsMakeTheSmallestCardTaller) {
+    // The image row's state text under its button (18) and Back to menu under
+    // Restart (40): the least card grows by both, the column keeps its room.
+    HomeCardLayout plain = home_card_layout(418, 200, true);
+    HomeCardLayout stacked = home_card_layout(418, 200, true, 18, 40);
+    EXPECT_FLOAT_EQ(plain.f, 240);
+    EXPECT_FLOAT_EQ(stacked.f, 240 + 18 + 40);
+    // Main button, Restart (and Back to menu), the image row (and its state
+    // text) end above the card's lower part.
+    EXPECT_LE(plain.content_y + plain.n + 10 + 42 + 34, plain.p + plain.w);
+    EXPECT_LE(stacked.content_y + stacked.n + 10 + 42 + 40 + 34 + 18, stacked.p + stacked.w);
+    EXPECT_FLOAT_EQ(home_card_layout(1000, 700, false, 18, 40).f, 400) << "a tall region keeps its card";
 }
 
 TEST(Animation, FrameDelays) {

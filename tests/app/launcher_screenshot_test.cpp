@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include "app/embedded_resources.h"
 #include "app/file_browser.h"
 #include "app/file_dialog.h"
+#include "app/app_main.h"
 #include "app/launcher.h"
 #include "app/main_loop.h"
 #include "support/guest_builder.h"
@@ -30,7 +33,7 @@ bool near(Rgb a, Rgb b, int tolerance) {
 
 class LauncherScreenshot : public ::testing::Test {
 protected:
-    static constexpr int kW = 960, kH = 640;
+    LauncherScreenshot(int w = 960, int h = 640) : kW(w), kH(h) {}
 
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -43,7 +46,7 @@ protected:
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
         setup_imgui(window, renderer);
         Settings settings = default_settings();
-        settings.language = AppLanguage::English;
+        settings.language = language();
         app = std::make_unique<AppState>(folder.path(), settings, "");
         app->title_art = load_embedded_png_texture(renderer, kTitleArtResource);
         app->card_art = load_embedded_png_texture(renderer, kCardArtResource);
@@ -57,6 +60,8 @@ protected:
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
     }
+
+    virtual AppLanguage language() const { return AppLanguage::English; }
 
     // One launcher frame, read back before it is presented.
     void capture() {
@@ -102,9 +107,11 @@ protected:
         return {first, last};
     }
 
+    const int kW, kH;
     static constexpr Rgb kBackground{250, 242, 224};   // WindowBg
     static constexpr Rgb kSelectedTab{250, 217, 163};  // the selected tab button
     static constexpr Rgb kTitleOrange{255, 154, 46};   // the name in the title art
+    static constexpr Rgb kErrorRed{173, 48, 33};        // an error in the status line
 
     test::TempFolder folder;
     SDL_Window* window = nullptr;
@@ -142,6 +149,47 @@ TEST_F(LauncherScreenshot, DrawsTitleArtAndTheFourTabs) {
     for (int tab = 1; tab < 4; ++tab) EXPECT_GT(spans[size_t(tab)].first, spans[size_t(tab) - 1].second) << tab;
     int row_left = spans.front().first, row_right = spans.back().second;
     EXPECT_NEAR((row_left + row_right) / 2.0, kW / 2.0, 12.0) << "the tab row is centred";
+}
+
+// The smallest window, in German, after settings that could not be read:
+// the status line and the notice under every tab, each tab whole.
+class SmallGermanLauncher : public LauncherScreenshot {
+protected:
+    SmallGermanLauncher() : LauncherScreenshot(640, 480) {}
+    AppLanguage language() const override { return AppLanguage::German; }
+};
+
+TEST_F(SmallGermanLauncher, ASettingsFailureLeavesEveryTabWhole) {
+    test::write_bytes(folder / "settings.ini", {'v', 'e', 'r', 's', 'i', 'o', 'n', '=', '2', '\n'});
+    const std::string failure = test::error_of([&] { load_settings(folder.path()); });
+    ASSERT_EQ(failure, "Settings were written by an unsupported version.");
+    report_settings_failure(*app, failure);
+
+    int row_y = -1;
+    for (int tab = 0; tab < 4; ++tab) {
+        app->tab = tab;
+        capture();
+        save(("launcher_640x480_de_settings_failure_tab" + std::to_string(tab) + ".png").c_str());
+        // Every part of the launcher in its place: neither the window nor
+        // the tab's body scrolls.
+        ImGuiWindow* launcher = ImGui::FindWindowByName("Pelloran: Tup-Tup Tanglewood");
+        ASSERT_NE(launcher, nullptr);
+        EXPECT_EQ(launcher->ScrollMax.y, 0.0f) << "tab " << tab;
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (w->Active && w->ParentWindow == launcher && std::string(w->Name).find("tab_body") != std::string::npos) {
+                EXPECT_EQ(w->ScrollMax.y, 0.0f) << "the body of tab " << tab << " scrolls";
+            }
+        }
+        // The red status line above the notice at the foot of the window.
+        EXPECT_GT(count_in(0, kH - 100, kW, kH - 45, kErrorRed, 30), 100) << "tab " << tab;
+        EXPECT_EQ(count_in(0, kH - 40, kW, kH, kErrorRed, 30), 0) << "the notice comes last, tab " << tab;
+        // The selected tab's button at the same height for every tab.
+        int y = -1;
+        for (int yy = 0; yy < kH / 2 && y < 0; ++yy)
+            if (selected_tab_span(yy).first >= 0) y = yy;
+        if (tab == 0) row_y = y;
+        EXPECT_EQ(y, row_y) << "the tab row moved with tab " << tab;
+    }
 }
 
 TEST_F(LauncherScreenshot, TheFileBrowserShowsOverTheLauncher) {

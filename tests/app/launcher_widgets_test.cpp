@@ -14,6 +14,7 @@
 #include "app/launcher.h"
 #include "headless_ui.h"
 #include "sdl_fixture.h"
+#include "support/fake_opener.h"
 #include "support/temp_folder.h"
 
 namespace pn {
@@ -26,14 +27,37 @@ using SaveFolder = test::SdlTest;
 TEST_F(SaveFolder, WithoutAnOpenerTheStatusLineSaysWhy) {
     AppState& app = make_app();
     app.settings.language = AppLanguage::German;
-    test::TempFolder empty_bin;
-    const char* old_path = getenv("PATH");
-    std::string saved = old_path ? old_path : "";
-    setenv("PATH", empty_bin.path().c_str(), 1);
-    open_save_folder(app);
-    setenv("PATH", saved.c_str(), 1);
+    {
+        test::FakeOpener none("");
+        open_save_folder(app);
+    }
     EXPECT_EQ(app.status.status_text, translate(AppLanguage::German, kNoFileManager));
     EXPECT_EQ(app.status.status_is_error, 1);
+}
+
+// Opens the save folder with an opener of `body` and watches it to its end.
+void open_and_watch(AppState& app, const std::string& body) {
+    test::FakeOpener opener(body);  // it must be there when the child starts it
+    open_save_folder(app);
+    ASSERT_EQ(app.folder_openers.size(), 1u);
+    for (int i = 0; i < 500 && !app.folder_openers.empty(); ++i) {
+        watch_folder_openers(app);
+        if (!app.folder_openers.empty()) SDL_Delay(10);
+    }
+    EXPECT_TRUE(app.folder_openers.empty());
+}
+
+TEST_F(SaveFolder, AFailedOpenerIsToldWithTheFolder) {
+    AppState& app = make_app();
+    app.settings.language = AppLanguage::German;
+    open_and_watch(app, "exit 3");
+    EXPECT_EQ(app.status.status_text, "Kein Dateimanager konnte den Speicherordner öffnen: " + folder.path().string());
+    EXPECT_EQ(app.status.status_is_error, 1);
+
+    // One that succeeds leaves the status line alone.
+    app.status = StatusMessage{};
+    open_and_watch(app, "exit 0");
+    EXPECT_EQ(app.status.status_text, "");
 }
 
 TEST_F(HeadlessUi, TheVideoAndAudioTabDrawsWithoutChangingAnything) {

@@ -4,7 +4,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/file_browser.h"
@@ -371,23 +374,138 @@ TEST_F(FrameRunner, AKeyTapWithinOneFrameReachesTheUserInterface) {
     shutdown_imgui();
 }
 
-TEST(UiKeyFeed, OnlyWhatFollowsAPressOfTheSameKeyWaits) {
+SDL_Event text_event(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    return e;
+}
+
+SDL_Event key_with(SDL_EventType type, SDL_Scancode key, Uint16 mod) {
+    SDL_Event e = test::key_event(type, key);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+// How an event reads in the hand-over's table.
+std::string describe(const SDL_Event& e) {
+    if (e.type == SDL_TEXTINPUT) return std::string("text ") + e.text.text;
+    return std::string(SDL_GetScancodeName(e.key.keysym.scancode)) + (e.type == SDL_KEYDOWN ? " down" : " up");
+}
+
+TEST(UiKeyFeed, OnePressAFrameInOrderAndAKeysReleaseAFrameAfterItsPress) {
     UiKeyFeed feed;
-    auto wait = [&](SDL_EventType type, SDL_Scancode key) { return hold_back_for_ui(feed, test::key_event(type, key)); };
-    EXPECT_FALSE(wait(SDL_KEYDOWN, SDL_SCANCODE_A));
-    EXPECT_FALSE(wait(SDL_KEYUP, SDL_SCANCODE_B)) << "held since an earlier frame: released at once";
-    EXPECT_TRUE(wait(SDL_KEYUP, SDL_SCANCODE_A));
-    EXPECT_TRUE(wait(SDL_KEYDOWN, SDL_SCANCODE_A)) << "stays behind the release that waits";
+    const SDL_Event arrived[] = {
+        key_with(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL), key_with(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
+        key_with(SDL_KEYUP, SDL_SCANCODE_A, KMOD_LCTRL),       key_with(SDL_KEYUP, SDL_SCANCODE_LCTRL, 0),
+        text_event("x"),                                        test::key_event(SDL_KEYDOWN, SDL_SCANCODE_B),
+        text_event("b"),                                        test::key_event(SDL_KEYUP, SDL_SCANCODE_B),
+        test::key_event(SDL_KEYDOWN, SDL_SCANCODE_B),           test::key_event(SDL_KEYDOWN, SDL_SCANCODE_B, true),
+        test::key_event(SDL_KEYUP, SDL_SCANCODE_B),
+    };
+    for (const SDL_Event& e : arrived) EXPECT_TRUE(hold_back_for_ui(feed, e));
     SDL_Event mouse{};
     mouse.type = SDL_MOUSEBUTTONDOWN;
-    EXPECT_FALSE(hold_back_for_ui(feed, mouse));
-    std::vector<SDL_Event> released = release_held_back(feed);
-    ASSERT_EQ(released.size(), 2u);
-    EXPECT_EQ(released[0].type, SDL_KEYUP);
-    EXPECT_EQ(released[1].type, SDL_KEYDOWN);
-    EXPECT_TRUE(wait(SDL_KEYUP, SDL_SCANCODE_A)) << "the press released late counts for the next frame";
-    release_held_back(feed);
-    EXPECT_FALSE(wait(SDL_KEYUP, SDL_SCANCODE_A));
+    EXPECT_FALSE(hold_back_for_ui(feed, mouse)) << "not a key: it goes at once";
+
+    const std::vector<std::vector<std::string>> frames = {
+        {"Left Ctrl down"},
+        {"A down"},
+        {"A up", "Left Ctrl up", "text x", "B down"},
+        {"text b", "B up"},  // a frame's text goes before its keys
+        {"B down"},
+        {"B down"},  // a repeat, too, waits for the frame after its key's last event
+        {"B up"},
+        {},
+    };
+    for (size_t f = 0; f < frames.size(); ++f) {
+        std::vector<std::string> handed;
+        for (const SDL_Event& e : release_held_back(feed)) handed.push_back(describe(e));
+        EXPECT_EQ(handed, frames[f]) << "frame " << f + 1;
+    }
+
+    // Everything at once when asked (no frames while minimised).
+    for (const SDL_Event& e : arrived) hold_back_for_ui(feed, e);
+    EXPECT_EQ(release_held_back(feed, true).size(), std::size(arrived));
+    EXPECT_TRUE(feed.waiting.empty());
+}
+
+// A text field in the user interface, typed into through the loop's own
+// hand-over.
+class TypingIntoTheUi : public FrameRunner {
+protected:
+    void SetUp() override {
+        FrameRunner::SetUp();
+        setup_imgui(window, renderer);
+        app_state = &make_app();
+    }
+    void TearDown() override {
+        shutdown_imgui();
+        FrameRunner::TearDown();
+    }
+    void frame() {
+        begin_ui_frame(*app_state);
+        ImGui::Begin("typing");
+        if (!focused) ImGui::SetKeyboardFocusHere();
+        focused = true;
+        ImGui::InputText("##field", field, sizeof field);
+        ImGui::End();
+        ImGui::Render();
+    }
+    // Types `text` into the field, then the events all before one frame.
+    std::string after(const char* text, const std::vector<SDL_Event>& events) {
+        std::snprintf(field, sizeof field, "%s", text);
+        focused = false;
+        for (int i = 0; i < 3; ++i) frame();  // the field takes the focus, all selected
+        for (SDL_EventType type : {SDL_KEYDOWN, SDL_KEYUP}) pass_event_to_ui(*app_state, test::key_event(type, SDL_SCANCODE_END));
+        for (int i = 0; i < 3; ++i) frame();  // End: the cursor at the end, nothing selected
+        for (const SDL_Event& e : events) pass_event_to_ui(*app_state, e);
+        for (int i = 0; i < 12; ++i) frame();
+        return field;
+    }
+
+    AppState* app_state = nullptr;
+    char field[64] = {};
+    bool focused = false;
+};
+
+TEST_F(TypingIntoTheUi, ThreeQuickBackspacesDeleteThreeCharacters) {
+    std::vector<SDL_Event> events;
+    for (int i = 0; i < 3; ++i) {
+        events.push_back(test::key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE));
+        events.push_back(test::key_event(SDL_KEYUP, SDL_SCANCODE_BACKSPACE));
+    }
+    EXPECT_EQ(after("abcdef", events), "abc");
+}
+
+TEST_F(TypingIntoTheUi, AQuickCtrlAKeepsItsCtrl) {
+    // SDL's own modifier state (nothing held here) is what the events end
+    // with; the A was pressed with Ctrl: all is selected, then deleted.
+    const std::vector<SDL_Event> events = {
+        key_with(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL), key_with(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
+        key_with(SDL_KEYUP, SDL_SCANCODE_A, KMOD_LCTRL),       key_with(SDL_KEYUP, SDL_SCANCODE_LCTRL, 0),
+        test::key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE),  test::key_event(SDL_KEYUP, SDL_SCANCODE_BACKSPACE),
+    };
+    EXPECT_EQ(after("abcdef", events), "");
+}
+
+TEST_F(TypingIntoTheUi, WithoutFramesTheEventsDoNotPileUp) {
+    // A minimised window draws no frames: past the backlog all go at once.
+    for (int i = 0; i < 300; ++i)
+        pass_event_to_ui(*app_state, test::key_event(i % 2 ? SDL_KEYUP : SDL_KEYDOWN, SDL_SCANCODE_A));
+    EXPECT_LE(app_state->input.ui_keys.waiting.size(), kUiKeyBacklog);
+    EXPECT_FALSE(app_state->input.ui_keys.waiting.empty()) << "the last ones wait again";
+}
+
+TEST_F(TypingIntoTheUi, QuickTextAndKeysKeepTheirOrder) {
+    // "x", BackSpace, "y" typed within one frame give "y" after the text.
+    const std::vector<SDL_Event> events = {
+        test::key_event(SDL_KEYDOWN, SDL_SCANCODE_X),         text_event("x"),
+        test::key_event(SDL_KEYUP, SDL_SCANCODE_X),           test::key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE),
+        test::key_event(SDL_KEYUP, SDL_SCANCODE_BACKSPACE),   test::key_event(SDL_KEYDOWN, SDL_SCANCODE_Y),
+        text_event("y"),                                      test::key_event(SDL_KEYUP, SDL_SCANCODE_Y),
+    };
+    EXPECT_EQ(after("ab", events), "aby");
 }
 
 TEST_F(FrameRunner, TheLauncherFollowsTheActiveGamepadAndOpensNoHandleOfItsOwn) {
