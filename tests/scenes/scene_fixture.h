@@ -9,6 +9,7 @@
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "services/random.h"
 #include "support/guest_builder.h"
 
 namespace pn::test {
@@ -84,5 +85,17 @@ protected:
     RomBuilder rom;
 };
 
+
+// Seeds the game's random generator so that its next random_in_range(low,
+// high) draws `want`; false when no seed of the first part gives it.
+inline bool seed_next_draw(MachineCore& core, uint32_t low, uint32_t high, uint32_t want) {
+    for (uint32_t a = 1; a < 30269; ++a) {
+        GuestWriter(core).put32(0x3000000, a).put32(0x3000004, 0).put32(0x3000008, 0);
+        if (random_in_range(core, low, high) != want) continue;
+        GuestWriter(core).put32(0x3000000, a);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace pn::test
