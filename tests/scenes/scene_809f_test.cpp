@@ -165,6 +165,30 @@ TEST_F(Scene809f, GridWalkAlignsToEightPixels) {
     }
 }
 
+TEST_F(Scene809f, PacingAndSkipEdges) {
+    // The skip of 0x80A1F18 at exactly 176 px.
+    for (const uint32_t y : {0xAFFFFFu, 0xB00000u}) {
+        set_word(kPlayer, actor::kY, y);
+        ASSERT_EQ(script(0x80A1F18), kDone);
+        EXPECT_EQ(bytes, y < 0xB00000u ? 0 : 5) << std::hex << y;
+    }
+    // Actor 25 turns left only once past 0x97FFFF.
+    rom.put16(kPacingSpeeds + 2, 0x180);
+    attach_rom();
+    set_bvar(419, 1);
+    set_bvar(421, 2);
+    const struct {
+        uint32_t x_after;
+        uint8_t direction;
+    } cases[] = {{0x97FFFF, 0}, {0x980000, 1}};
+    for (const auto& c : cases) {
+        set_bvar(418, 0);
+        set_word(25, actor::kX, c.x_after - 0x18000);
+        ASSERT_EQ(script(0x80A09F0), kDone);
+        EXPECT_EQ(bvar(418), c.direction) << std::hex << c.x_after;
+    }
+}
+
 TEST_F(Scene809f, OrbitCompanionAngleWrapsBothWays) {
     rom.put16(kAngleSteps, 0xFFFF).put16(kAngleSteps + 2, 1);
     sine(255, 80);
