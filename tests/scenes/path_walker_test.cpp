@@ -142,9 +142,80 @@ TEST_F(PathWalker, TheBoxesAheadIncludeTheirEdges) {
         {1, 72, 118, true}, {1, 128, 110, true}, {1, 100, 119, false},
         {2, 66, 76, true},  {2, 74, 120, true},  {2, 75, 100, false},
         {3, 126, 76, true}, {3, 134, 120, true}, {3, 125, 100, false}, {3, 135, 100, false},
+        {0, 71, 70, false}, {0, 100, 67, false}, {1, 71, 112, false}, {1, 129, 112, false},
+        {1, 100, 109, false}, {2, 65, 100, false}, {2, 70, 75, false}, {2, 70, 121, false},
+        {3, 130, 75, false}, {3, 130, 121, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(is_path_blocked(100, 100, c.px, c.py, c.kind), c.blocked) << c.kind << " " << c.px << "," << c.py;
+}
+
+TEST_F(PathWalker, AWalkAtItsTargetStepsOnWithoutMoving) {
+    params();
+    const struct {
+        uint16_t kind;
+        bool wander;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {5, true}, {6, true}};
+    for (const auto& c : cases) {
+        list({uint16_t(c.kind << 12), 50, 0x4000, 7, 0xFFFF});
+        write_flag(*core, kStartFlag, true);
+        write_byte_variable(*core, kIndexVar, 0);
+        write_byte_variable(*core, kIndexVar + 1, 0);
+        write_halfword_variable(*core, kPositionVar, 50);
+        write_halfword_variable(*core, kPositionVar + 1, 50);
+        core->write16(kWalkerRandomTarget, c.wander ? 50 : kNoWalkerTarget);
+        ASSERT_EQ(step(kSimple), kDone);
+        EXPECT_EQ(index(), 2) << c.kind;
+        EXPECT_EQ(x(), 50) << c.kind;
+        EXPECT_EQ(y(), 50) << c.kind;
+    }
+}
+
+TEST_F(PathWalker, TheFaceBoxAheadIncludesItsEdges) {
+    rom.put_bytes(0x08670540, {20, 21, 22, 23});
+    rom.put_bytes(0x08670558, {24, 25, 26, 27});
+    // From (100, 100): targets up, down, left and right.
+    const uint16_t targets[5][2] = {{}, {100, 50}, {100, 150}, {50, 100}, {150, 100}};
+    const struct {
+        uint8_t facing;
+        int32_t px, py;
+        bool blocked;
+        bool partner = false;
+        uint8_t options = 0;
+    } cases[] = {
+        {1, 72, 64, true},   {1, 128, 116, true}, {1, 71, 90, false},  {1, 129, 90, false},
+        {1, 100, 63, false}, {1, 100, 117, false}, {2, 72, 110, true},  {2, 128, 126, true},
+        {2, 71, 120, false}, {2, 129, 120, false}, {2, 100, 109, false}, {2, 100, 127, false},
+        {3, 66, 76, true},   {3, 74, 120, true},  {3, 65, 100, false}, {3, 75, 100, false},
+        {3, 70, 75, false},  {3, 70, 121, false}, {4, 126, 76, true},  {4, 134, 120, true},
+        {4, 125, 100, false}, {4, 135, 100, false}, {4, 130, 75, false}, {4, 130, 121, false},
+        {4, 130, 100, true, true, 0x80},         {4, 130, 100, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        params(c.options);
+        list({0x8000, targets[c.facing][0], targets[c.facing][1], 0xFFFF});
+        write_flag(*core, kStartFlag, false);
+        place(kWalker, 100, 100);
+        place(kPlayer, 300, 300);
+        place(kPartner, 300, 300);
+        place(c.partner ? kPartner : kPlayer, c.px, c.py);
+        ASSERT_EQ(step(kOptions), kDone);
+        EXPECT_EQ(active_of(kWalker), c.facing);
+        const bool moved = x() != 100 || y() != 100;
+        EXPECT_EQ(moved, !c.blocked) << int(c.facing) << " " << c.px << "," << c.py << " " << c.partner;
+    }
+    // At the target itself: no move, the facing stays, the list steps on.
+    params();
+    list({0x8000, 100, 100, 0x4000, 5, 0, 0xFFFF});
+    write_flag(*core, kStartFlag, false);
+    place(kWalker, 100, 100);
+    place(kPlayer, 300, 300);
+    core->write8(rec(kWalker) + actor::kActive, 2);
+    ASSERT_EQ(step(kOptions), kDone);
+    EXPECT_EQ(active_of(kWalker), 2);
+    EXPECT_EQ(x(), 100);
+    EXPECT_EQ(y(), 100);
+    EXPECT_EQ(index(), 3);
 }
 
 TEST_F(PathWalker, TheCompanionIsTheActorAfterTheWalker) {
@@ -175,7 +246,7 @@ TEST_F(PathWalker, IndexStepsWrapBothWays) {
         uint8_t from;
         bool backwards;
         uint8_t to;
-    } cases[] = {{0, false, 3}, {6, false, 0}, {0, true, 6}, {6, true, 3}, {3, true, 0}};
+    } cases[] = {{0, false, 3}, {6, false, 0}, {0, true, 6}, {6, true, 3}, {3, true, 0}, {2, true, 6}};
     for (const auto& c : cases) {
         core->write8(d, c.from);
         ASSERT_TRUE(step_path_index(*core, d, kList, c.backwards));
@@ -186,6 +257,11 @@ TEST_F(PathWalker, IndexStepsWrapBothWays) {
     GuestWriter(*core).put16(kList + 18, 0x4000);
     core->write8(d, 0);
     EXPECT_FALSE(step_path_index(*core, d, kList, true));
+    // The 256th step comes back to index 0, the last one allowed.
+    GuestWriter(*core).put16(kList, 0xFFFF);
+    core->write8(d, 0);
+    ASSERT_TRUE(step_path_index(*core, d, kList, true));
+    EXPECT_EQ(core->read8(d), 253);
 }
 
 TEST_F(PathWalker, AnUnknownCommandFailsAfterTheExaminationBound) {
