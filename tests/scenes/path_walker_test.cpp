@@ -52,6 +52,15 @@ protected:
         if (yield_out) *yield_out = yield;
         return r;
     }
+    // A started walker at its first command, no wait, at (x, y) with the given wander target.
+    void resume_at(uint16_t x, uint16_t y, uint16_t wander_target) {
+        write_flag(*core, kStartFlag, true);
+        write_byte_variable(*core, kIndexVar, 0);
+        write_byte_variable(*core, kIndexVar + 1, 0);
+        write_halfword_variable(*core, kPositionVar, x);
+        write_halfword_variable(*core, kPositionVar + 1, y);
+        core->write16(kWalkerRandomTarget, wander_target);
+    }
     uint8_t index() { return read_byte_variable(*core, kIndexVar); }
     uint8_t wait() { return read_byte_variable(*core, kIndexVar + 1); }
     uint16_t x() { return read_halfword_variable(*core, kPositionVar); }
@@ -158,16 +167,30 @@ TEST_F(PathWalker, AWalkAtItsTargetStepsOnWithoutMoving) {
     } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {5, true}, {6, true}};
     for (const auto& c : cases) {
         list({uint16_t(c.kind << 12), 50, 0x4000, 7, 0xFFFF});
-        write_flag(*core, kStartFlag, true);
-        write_byte_variable(*core, kIndexVar, 0);
-        write_byte_variable(*core, kIndexVar + 1, 0);
-        write_halfword_variable(*core, kPositionVar, 50);
-        write_halfword_variable(*core, kPositionVar + 1, 50);
-        core->write16(kWalkerRandomTarget, c.wander ? 50 : kNoWalkerTarget);
+        resume_at(50, 50, c.wander ? 50 : kNoWalkerTarget);
         ASSERT_EQ(step(kSimple), kDone);
         EXPECT_EQ(index(), 2) << c.kind;
         EXPECT_EQ(x(), 50) << c.kind;
         EXPECT_EQ(y(), 50) << c.kind;
+    }
+}
+
+TEST_F(PathWalker, WanderTargetsStopAtZeroAndAtTheLimit) {
+    params();
+    const struct {
+        uint16_t kind, x;
+        uint32_t draw;
+        uint16_t limit, target;
+    } cases[] = {
+        {5, 0x8008, 1, 5, 5},       {5, 0x8007, 1, 5, 0x7FFF}, {5, 100, 5, 50, 60}, {5, 100, 1, 91, 92},
+        {5, 100, 2, 85, 85},        {6, 100, 5, 200, 140},     {6, 100, 1, 107, 107}, {6, 100, 1, 109, 108},
+    };
+    for (const auto& c : cases) {
+        list({uint16_t(c.kind << 12), c.limit, 0xFFFF});
+        resume_at(c.x, 50, kNoWalkerTarget);
+        ASSERT_TRUE(test::seed_next_draw(*core, 1, 6, c.draw));
+        ASSERT_EQ(step(kSimple), kDone);
+        EXPECT_EQ(core->read16(kWalkerRandomTarget), c.target) << c.kind << " " << std::hex << c.x << " " << c.limit;
     }
 }
 
