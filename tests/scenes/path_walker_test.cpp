@@ -227,18 +227,22 @@ TEST_F(PathWalker, TheFaceBoxAheadIncludesItsEdges) {
         const bool moved = x() != 100 || y() != 100;
         EXPECT_EQ(moved, !c.blocked) << int(c.facing) << " " << c.px << "," << c.py << " " << c.partner;
     }
-    // At the target itself: no move, the facing stays, the list steps on.
+    // At the target itself: no move, the facing stays and must be 1-4, the list steps on.
     params();
-    list({0x8000, 100, 100, 0x4000, 5, 0, 0xFFFF});
-    write_flag(*core, kStartFlag, false);
-    place(kWalker, 100, 100);
     place(kPlayer, 300, 300);
-    core->write8(rec(kWalker) + actor::kActive, 2);
-    ASSERT_EQ(step(kOptions), kDone);
-    EXPECT_EQ(active_of(kWalker), 2);
-    EXPECT_EQ(x(), 100);
-    EXPECT_EQ(y(), 100);
-    EXPECT_EQ(index(), 3);
+    for (const uint8_t facing : {0, 1, 4, 5}) {
+        list({0x8000, 100, 100, 0x4000, 5, 0, 0xFFFF});
+        write_flag(*core, kStartFlag, false);
+        place(kWalker, 100, 100);
+        core->write8(rec(kWalker) + actor::kActive, facing);
+        const bool valid = facing >= 1 && facing <= 4;
+        ASSERT_EQ(step(kOptions), valid ? kDone : kFailed) << int(facing);
+        if (!valid) continue;
+        EXPECT_EQ(active_of(kWalker), facing);
+        EXPECT_EQ(x(), 100);
+        EXPECT_EQ(y(), 100);
+        EXPECT_EQ(index(), 3);
+    }
 }
 
 TEST_F(PathWalker, TheCompanionIsTheActorAfterTheWalker) {
@@ -253,12 +257,44 @@ TEST_F(PathWalker, TheCompanionIsTheActorAfterTheWalker) {
 
 TEST_F(PathWalker, SlowSpeedMovesEveryOtherFrame) {
     params(0, 128);
-    list({0x3000, 90, 0, 0xFFFF});
-    const uint16_t expected[] = {50, 51, 51, 52};
-    for (uint16_t e : expected) {
-        ASSERT_EQ(step(kSpeed), kDone);
-        EXPECT_EQ(x(), e);
-        EXPECT_EQ(active_of(kWalker), 4);
+    // Every moving kind takes its step from the accumulator; a wander's first
+    // examination, which only picks the target, counts too.
+    const struct {
+        uint16_t command, operand;
+        uint8_t facing;
+        uint16_t x[4];
+    } cases[] = {
+        {0x3000, 90, 4, {50, 51, 51, 52}},
+        {0x5000, 0, 3, {49, 49, 48, 48}},
+        {0x6000, 200, 4, {51, 51, 52, 52}},
+        {0x8000, 90, 4, {50, 51, 51, 52}},
+    };
+    for (const auto& c : cases) {
+        list({c.command, c.operand, 50, 0xFFFF});
+        write_flag(*core, kStartFlag, false);
+        write_halfword_variable(*core, kAccumulatorVar, 0);
+        place(kWalker, 50, 50);
+        for (uint16_t e : c.x) {
+            ASSERT_EQ(step(kSpeed), kDone);
+            EXPECT_EQ(x(), e) << std::hex << c.command;
+            EXPECT_EQ(active_of(kWalker), c.facing) << std::hex << c.command;
+        }
+    }
+}
+
+TEST_F(PathWalker, RandomWaitsAddTheBaseInEightBits) {
+    params();
+    const struct {
+        uint32_t draw;
+        uint16_t base;
+        uint8_t wait;
+    } cases[] = {{0, 5, 5}, {60, 0xC3, 255}, {60, 0xC4, 0}};
+    for (const auto& c : cases) {
+        list({0x7000, c.base, 0xFFFF});
+        resume_at(50, 50, kNoWalkerTarget);
+        ASSERT_TRUE(test::seed_next_draw(*core, 0, 61, c.draw));
+        ASSERT_EQ(step(kSimple), kDone);
+        EXPECT_EQ(wait(), c.wait) << c.draw << " " << c.base;
     }
 }
 
@@ -296,6 +332,32 @@ TEST_F(PathWalker, AnUnknownCommandFailsAfterTheExaminationBound) {
     list({0x8000, 60, 0xFFFF});
     write_flag(*core, kStartFlag, false);
     EXPECT_EQ(step(kSimple), kFailed);
+}
+
+TEST_F(PathWalker, BlockedFaceBoxReversalNeedsAnOptionBitAndAStep) {
+    rom.put_bytes(0x08670540, {20, 21, 22, 23});
+    rom.put_bytes(0x08670558, {24, 25, 26, 27});
+    // The player right ahead of a walker at (50, 50) facing right.
+    const struct {
+        uint32_t form;
+        uint8_t options;
+        uint16_t target_x;
+        bool reversed;
+    } cases[] = {
+        {kOptions, 0x40, 90, true},  {kOptions, 0x80, 90, false}, {kOptions, 0x01, 50, false},
+        {kSpeed, 0x01, 50, true},
+    };
+    for (const auto& c : cases) {
+        params(c.options);
+        list({0x8000, c.target_x, 50, 0x8000, 95, 50, 0xFFFF});
+        write_flag(*core, kStartFlag, false);
+        write_flag(*core, kStartFlag + 1, false);
+        place(kWalker, 50, 50);
+        core->write8(rec(kWalker) + actor::kActive, 4);
+        place(kPlayer, 80, 50);
+        ASSERT_EQ(step(c.form), kDone);
+        EXPECT_EQ(read_flag(*core, kStartFlag + 1), c.reversed) << std::hex << c.form << " " << int(c.options);
+    }
 }
 
 TEST_F(PathWalker, ABlockedFaceBoxWalkReversesOncePerCall) {
