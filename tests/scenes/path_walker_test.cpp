@@ -6,6 +6,7 @@
 #include "scenes/path_walker.h"
 #include "scenes/scene_dispatch.h"
 #include "scenes/scene_fixture.h"
+#include "services/random.h"
 
 namespace pn {
 namespace {
@@ -357,6 +358,34 @@ TEST_F(PathWalker, BlockedFaceBoxReversalNeedsAnOptionBitAndAStep) {
         place(kPlayer, 80, 50);
         ASSERT_EQ(step(c.form), kDone);
         EXPECT_EQ(read_flag(*core, kStartFlag + 1), c.reversed) << std::hex << c.form << " " << int(c.options);
+    }
+}
+
+TEST_F(PathWalker, TheExaminationBoundIsExactlyFourThousandNinetySix) {
+    // A blocked wander draws once and is skipped, then walks already at their
+    // target step on: the loop never ends the frame, and the draws it made
+    // count the examinations (the first of every 3 or 4).
+    params();
+    place(kPlayer, 70, 100);  // in the box left of (100, 100)
+    const struct {
+        std::initializer_list<uint16_t> commands;
+        uint32_t draws;
+    } cases[] = {
+        {{0x5000, 0, 0x3000, 100, 0xFFFF}, 1366},                        // examination 4096 draws
+        {{0x5000, 0, 0x3000, 100, 0x3000, 100, 0xFFFF}, 1024},  // a 4097th would draw
+    };
+    auto seed = [&] { GuestWriter(*core).put32(0x3000000, 1).put32(0x3000004, 1).put32(0x3000008, 1); };
+    for (const auto& c : cases) {
+        list(c.commands);
+        resume_at(100, 100, kNoWalkerTarget);
+        seed();
+        EXPECT_EQ(step(kSimple), kFailed);
+        const uint32_t left = core->read32(0x3000000), middle = core->read32(0x3000004), right = core->read32(0x3000008);
+        seed();
+        for (uint32_t k = 0; k < c.draws; ++k) random_in_range(*core, 1, 6);
+        EXPECT_EQ(core->read32(0x3000000), left) << c.draws;
+        EXPECT_EQ(core->read32(0x3000004), middle) << c.draws;
+        EXPECT_EQ(core->read32(0x3000008), right) << c.draws;
     }
 }
 
