@@ -89,6 +89,8 @@ TEST_F(MixedScenes, LWalkStep) {
     const WalkCase cases[] = {
         {"first leg starts", false, 0x700000, 0x100000, 0, 5, 1, 0x700000, 0x120000, kPlayerFirst, 1},
         {"first leg goes on", false, 0x600001, 0x6BFFFF, kPlayerFirst, 7, 1, 0x600001, 0x6DFFFF, kPlayerFirst, 7},
+        {"first leg at its right end", false, 0x71FFFF, 0x100000, kPlayerFirst, 1, 1, 0x71FFFF, 0x120000, kPlayerFirst,
+         1},
         {"left of the first leg", false, 0x600000, 0x100000, kPlayerFirst, 1, 0, 0x600000, 0x100000, kPlayerStand1, 1},
         {"short first leg", true, 0x200000, 0x100000, 0, 0, 1, 0x200000, 0x120000, kPlayerFirst, 1},
         {"first leg at its lower end stands", false, 0x700000, 0x6C0000, kPlayerFirst, 1, 0, 0x700000, 0x6C0000,
@@ -200,6 +202,7 @@ TEST_F(MixedScenes, DistanceTest) {
     const Case cases[] = {
         {0, 0, 41, 0, 2}, {41, 0, 0, 40, 1}, {0, 0, 40, 0, 0}, {0, 0, 41, 41, 4},
         {0, 41, 0, 0, 3}, {0, 0, 10, -41, 3}, {0, 0, 0, 0, 0},
+        {0, 0, 0, 40, 0}, {0, 40, 0, 0, 0},  // 40 px up or down is still near
     };
     for (const Case& c : cases) {
         set_word(10, actor::kX, uint32_t(c.x10) << 16);

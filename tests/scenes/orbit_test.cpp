@@ -105,18 +105,27 @@ TEST_F(Orbit, ZeroRadiusSitsOnTheCentre) {
 }
 
 TEST_F(Orbit, BackgroundModeMovesTheMaskedLayersAndTheBg2Centre) {
-    setup_orbit(1, 0b0101, 0, 0, 30, 40);
-    core->write16(kBg1X, 2);
-    core->write16(kBg1Y, 3);
-    ASSERT_EQ(script(0x801F118), kDone);
-    EXPECT_EQ(bg_x(0), 32);
-    EXPECT_EQ(bg_y(0), 43);
-    EXPECT_EQ(bg_x(2), 32);
-    EXPECT_EQ(bg_y(2), 43);
-    EXPECT_EQ(bg_x(3), 0);
-    EXPECT_EQ(core->read16(kBg2CentreX), 32);
-    EXPECT_EQ(core->read16(kBg2CentreY), 43);
-    EXPECT_EQ(core->read32(kShadowDirty), (0b0101u) << 2);
+    for (const uint8_t mask : {0b0101, 0b1010}) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            core->write16(kShadowBackgrounds + 48 * i + 2, 0);
+            core->write16(kShadowBackgrounds + 48 * i + 4, 0);
+        }
+        core->write16(kBg2CentreX, 0);
+        core->write16(kBg2CentreY, 0);
+        core->write32(kShadowDirty, 0);
+        setup_orbit(1, mask, 0, 0, 30, 40);
+        core->write16(kBg1X, 2);
+        core->write16(kBg1Y, 3);
+        ASSERT_EQ(script(0x801F118), kDone);
+        for (uint32_t i = 0; i < 4; ++i) {
+            const bool moved = mask >> i & 1;
+            EXPECT_EQ(bg_x(i), moved ? 32 : i == 1 ? 2 : 0) << int(mask) << " BG" << i;
+            EXPECT_EQ(bg_y(i), moved ? 43 : i == 1 ? 3 : 0) << int(mask) << " BG" << i;
+        }
+        EXPECT_EQ(core->read16(kBg2CentreX), 32);
+        EXPECT_EQ(core->read16(kBg2CentreY), 43);
+        EXPECT_EQ(core->read32(kShadowDirty), uint32_t(mask) << 2);
+    }
 }
 
 TEST_F(Orbit, EmptyMaskStillStepsPhaseAndRadius) {

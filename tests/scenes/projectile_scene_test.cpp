@@ -88,7 +88,9 @@ TEST_F(Projectile, HitTestsReportPlayerPartnerMidpointAndLeaving) {
         int32_t x, y;
         uint8_t bits;
     } rows[] = {{100, 100, 1}, {73, 100, 1}, {72, 100, 0},  {115, 107, 1}, {200, 100, 2}, {150, 100, 3},
-                {125, 100, 3}, {100, 108, 0}, {0, 217, 4}, {-49, 0, 4},   {321, 0, 4},   {320, 216, 0}};
+                {125, 100, 3}, {100, 108, 0}, {0, 217, 4}, {-49, 0, 4},   {321, 0, 4},   {320, 216, 0},
+                // The far edges of the player's box, and the left edge of the view.
+                {115, 100, 1}, {116, 100, 0}, {100, 93, 1}, {100, 92, 0}, {-48, 0, 0}};
     for (const Row& r : rows) {
         at(26, r.x, r.y);
         ASSERT_EQ(script(0x80B9F14), kDone);
@@ -250,8 +252,20 @@ TEST_F(Projectile, BoxTestAroundActorTwelve) {
     ASSERT_EQ(script(0x80B9CD8, {5, 0xF6, 0xF6, 50, 50}), kDone);
     EXPECT_EQ(bytes, 5);
     EXPECT_EQ(bvar(96), 1);
-    ASSERT_EQ(script(0x80B9CD8, {5, 0xF6, 36, 50, 50}), kDone);  // edge excluded
-    EXPECT_EQ(bvar(96), 0);
+    // Every edge is excluded: the box's near side at 36 misses, at 35 hits.
+    const struct {
+        std::vector<uint8_t> args;
+        uint8_t hit;
+    } edges[] = {
+        {{5, 0xF6, 36, 50, 50}, 0}, {{5, 0xF6, 35, 50, 50}, 1}, {{5, 36, 0xF6, 50, 50}, 0},
+        {{5, 35, 0xF6, 50, 50}, 1}, {{5, 0xF6, 0xF6, 36, 50}, 0}, {{5, 0xF6, 0xF6, 37, 50}, 1},
+        {{5, 0xF6, 0xF6, 50, 36}, 0}, {{5, 0xF6, 0xF6, 50, 37}, 1},
+    };
+    for (const auto& e : edges) {
+        ASSERT_EQ(script(0x80B9CD8, e.args), kDone);
+        EXPECT_EQ(bvar(96), e.hit) << int(e.args[1]) << " " << int(e.args[2]) << " " << int(e.args[3]) << " "
+                                   << int(e.args[4]);
+    }
     core->write8(rec(5) + actor::kActive, 0);
     ASSERT_EQ(script(0x80B9CD8, {5, 0xF6, 0xF6, 50, 50}), kDone);
     EXPECT_EQ(bvar(96), 0);

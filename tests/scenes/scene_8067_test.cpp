@@ -190,6 +190,68 @@ TEST_F(Scene8067, TossNeverRedrawsTheCurrentPoint) {
     EXPECT_EQ(word(30, actor::kVelocityY), uint32_t((-0x200000 + 0x180000) / 96));
 }
 
+TEST_F(Scene8067, CloseTossCountsForceTheUnvisitedPoints) {
+    const struct {
+        uint8_t tosses, done, visited;
+        uint32_t draw;
+        uint8_t point, visited_after;
+    } cases[] = {
+        {3, 1, 0, 3, 1, 1},  // a difference of 2 forces point 1
+        {4, 1, 0, 3, 3, 0},  // 3 does not
+        {3, 1, 1, 3, 2, 3},  {3, 1, 3, 3, 3, 3},  // both visited: the draw stands
+        {3, 1, 0, 1, 2, 3},  // drawing point 1 records it, then point 2 is forced
+        {4, 1, 0, 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.tosses) << "-" << int(c.done) << " visited " << int(c.visited)
+                                        << " draw " << c.draw);
+        write_byte_variable(*core, 0, c.tosses);
+        core->write8(kTossesDone, c.done);
+        core->write8(0x020046C7, c.visited);
+        core->write8(kTossPoint, 5);
+        ASSERT_TRUE(test::seed_next_draw(*core, 1, 6, c.draw));
+        ASSERT_EQ(script(0x8068B20), kDone);
+        EXPECT_EQ(core->read8(kTossPoint), c.point);
+        EXPECT_EQ(core->read8(0x020046C7), c.visited_after);
+    }
+}
+
+TEST_F(Scene8067, ScriptChangesAtPositionEdges) {
+    constexpr uint32_t kUntouched = 0x08800001;
+    const struct {
+        uint32_t routine;
+        bool actor_form;
+        uint32_t moved, value;  // y of the moved actor
+        uint32_t watched, script;
+    } cases[] = {
+        {0x806C628, true, kThird, 0x10FFFFF, 11, kUntouched},  {0x806C628, true, kThird, 0x1100000, 11, 0x088ED9DF},
+        {0x806C5F8, false, 29, 0x11FFFFF, 29, kUntouched},     {0x806C5F8, false, 29, 0x1200000, 29, 0x088ED80F},
+        // The fourth-role actor stands at 0x500000: the player is above below 0x680000.
+        {0x806C590, false, kPlayer, 0x67FFFF, kFourth, 0x088C6D1B}, {0x806C590, false, kPlayer, 0x680000, kFourth, 0x088C6CEE},
+        {0x806C590, false, kPlayer, 0x67FFFF, 22, 0x088C7886},      {0x806C590, false, kPlayer, 0x680000, 22, 0x088C787E},
+    };
+    core->write8(kThirdRoleIndex, kThird);
+    core->write8(kFourthRoleIndex, kFourth);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine << " " << c.value << " actor " << std::dec << c.watched);
+        set_word(kFourth, actor::kY, 0x500000);
+        set_word(c.moved, actor::kY, c.value);
+        set_word(c.watched, actor::kScriptBase, kUntouched);
+        int32_t bytes = 0;
+        uint32_t yield = 0;
+        ASSERT_EQ(c.actor_form ? actor_form(c.routine, 12, bytes, yield) : script(c.routine), kDone);
+        EXPECT_EQ(script_of(c.watched), c.script);
+    }
+    // The wrap to the left edge past 320 px.
+    for (const uint32_t x : {0x1400000u, 0x1400001u}) {
+        set_word(12, actor::kX, x);
+        int32_t bytes = 0;
+        uint32_t yield = 0;
+        ASSERT_EQ(actor_form(0x806C66C, 12, bytes, yield), kDone);
+        EXPECT_EQ(word(12, actor::kX), x == 0x1400000u ? x : 0xFF800000u) << std::hex << x;
+    }
+}
+
 // Differences of guest words wrap (the sanitizer build stops on a signed
 // overflow).
 TEST_F(Scene8067, DifferencesOfEdgePositionsWrap) {
@@ -239,7 +301,8 @@ TEST_F(Scene8067, ACatchPressGivesTheCatcherOfThePointItsScript) {
     const struct {
         uint8_t point;
         uint32_t actor, script;
-    } cases[] = {{0, 13, 0x088B82A5}, {1, 10, 0x088B134B}, {2, 13, 0x088B82A5}, {4, 10, 0x088B134B}};
+    } cases[] = {{0, 13, 0x088B82A5}, {1, 10, 0x088B134B}, {2, 13, 0x088B82A5},
+                 {3, 13, 0x088B82A5}, {4, 10, 0x088B134B}, {5, 10, 0x088B134B}};
     for (const auto& c : cases) {
         set_word(10, actor::kScriptBase, 0);
         set_word(13, actor::kScriptBase, 0);

@@ -176,10 +176,15 @@ TEST_F(Scene8084, HeightBobReadsTheCosineAndStepsItsCounter) {
         EXPECT_EQ(core->read8(0x02001858), f.after);
     }
     // Byte variable 161 above 4 slows the third bob.
-    write_byte_variable(*core, 161, 5);
-    core->write8(0x0200187C, 255);
-    ASSERT_EQ(actor_form(0x8087000, 12, 0, bytes, yield), kDone);
-    EXPECT_EQ(core->read8(0x0200187C), 0);
+    const struct {
+        uint8_t level, after;
+    } levels[] = {{4, 1}, {5, 0}};
+    for (const auto& l : levels) {
+        write_byte_variable(*core, 161, l.level);
+        core->write8(0x0200187C, 255);
+        ASSERT_EQ(actor_form(0x8087000, 12, 0, bytes, yield), kDone);
+        EXPECT_EQ(core->read8(0x0200187C), l.after) << int(l.level);
+    }
 }
 
 TEST_F(Scene8084, HopCountersReloadAndWrap) {
@@ -241,6 +246,56 @@ TEST_F(Scene8084, StartPointMatchesCountToTwo) {
     uint32_t yield = 0;
     ASSERT_EQ(actor_form(0x8087A58, 12, 0, bytes, yield), kDone);
     EXPECT_EQ(core->read8(0x020046D1), 0);
+}
+
+TEST_F(Scene8084, ReflectionBoxAndScriptTableBounds) {
+    constexpr uint32_t kMirror = 14;
+    GuestWriter w(*core);
+    // 24 words so the one just past the 23 searched is a known script too.
+    for (uint32_t i = 0; i < 24; ++i) w.put32(0x02002D60 + 4 * i, 0x08810000 + i);
+    for (uint32_t i = 0; i < 23; ++i) w.put32(0x02002E04 + 4 * i, 0x08820000 + i).put32(0x020017FC + 4 * i, 0x08830000 + i);
+    write_byte_variable(*core, 35, kMirror);
+    write_halfword_variable(*core, 52, 100);
+    constexpr uint32_t kUntouched = 0x08800001;
+    // The mirror image of a y px about the line 8 px above halfword variable 52.
+    constexpr auto mirrored = [](int32_t y) { return (100u << 17) - 2 * whole_position(y) - 0x100000; };
+    const uint32_t kMirrored = mirrored(90);
+    const struct {
+        int32_t x, y;
+        uint32_t index;
+        bool hidden;
+        uint32_t script;
+        uint32_t y_after;
+        bool marked;
+    } cases[] = {
+        {64, 90, 0, false, 0x08820000, kMirrored, false},     // left of the box
+        {65, 90, 0, false, 0x08830000, kMirrored, false},     // its left edge
+        {143, 128, 22, false, 0x08830016, mirrored(128), false},  // the right and lower edges
+        {144, 90, 22, false, 0x08820016, kMirrored, false},   // right of it
+        {100, 129, 8, false, 0x08820008, mirrored(129), false},  // below it
+        {100, 90, 7, false, 0x08830007, kMirrored, false},
+        {100, 90, 8, false, 0x08830008, kMirrored, true},
+        {100, 90, 11, false, 0x0883000B, kMirrored, true},
+        {100, 90, 12, false, 0x0883000C, kMirrored, false},
+        {100, 90, 23, false, 0x088FC9F9, kMirrored, false},   // past the table
+        {100, 90, 5, true, kUntouched, 0xA00000, false},
+        {144, 90, 5, true, 0x08820005, kMirrored, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " #" << c.index << (c.hidden ? " hidden" : ""));
+        write_flag(*core, 345, false);
+        write_flag(*core, 346, c.hidden);
+        set_word(kPlayer, actor::kX, whole_position(c.x));
+        set_word(kPlayer, actor::kY, whole_position(c.y));
+        set_word(kPlayer, actor::kScriptBase, 0x08810000 + c.index);
+        set_word(kMirror, actor::kScriptBase, kUntouched);
+        int32_t bytes = 0;
+        uint32_t yield = 0;
+        ASSERT_EQ(actor_form(0x8085978, 12, 0, bytes, yield), kDone);
+        EXPECT_EQ(script_of(kMirror), c.script);
+        EXPECT_EQ(word(kMirror, actor::kY), c.y_after);
+        EXPECT_EQ(read_flag(*core, 345), c.marked);
+    }
 }
 
 // --- Script routines.
@@ -305,6 +360,49 @@ TEST_F(Scene8084, RewardRollSetsPrizeAndTarget) {
     EXPECT_EQ(core->read32(kCatchTarget), 60u);
     EXPECT_EQ(read_byte_variable(*core, 447), 1);
     EXPECT_EQ(read_halfword_variable(*core, 6), 10);
+}
+
+TEST_F(Scene8084, RewardRollThresholds) {
+    write_flag(*core, 184, true);
+    const struct {
+        uint16_t money_level;  // halfword variable 11
+        uint32_t range, draw;
+        uint8_t prize;
+        uint32_t target;
+        uint16_t var6;
+    } cases[] = {
+        {0, 1000, 249, 1, 60, 10},  {0, 1000, 250, 2, 40, 20},  {0, 1000, 399, 2, 40, 20},
+        {0, 1000, 400, 3, 20, 30},  {0, 1000, 499, 3, 20, 30},  {0, 1000, 500, 4, 60, 77},
+        {0, 1000, 699, 4, 60, 77},  {0, 1000, 700, 5, 40, 77},  {0, 1000, 899, 5, 40, 77},
+        {0, 1000, 900, 6, 20, 77},  {49, 1000, 999, 6, 20, 77}, {50, 500, 499, 3, 20, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.money_level << " " << c.draw);
+        write_halfword_variable(*core, 11, c.money_level);
+        write_halfword_variable(*core, 6, 77);
+        ASSERT_TRUE(test::seed_next_draw(*core, 0, c.range, c.draw));
+        ASSERT_EQ(script(0x8086BE0), kDone);
+        EXPECT_EQ(read_byte_variable(*core, 447), c.prize);
+        EXPECT_EQ(core->read32(kCatchTarget), c.target);
+        EXPECT_EQ(read_halfword_variable(*core, 6), c.var6);
+    }
+}
+
+TEST_F(Scene8084, HidingPlacementMarksOnlyLowValues) {
+    const struct {
+        uint8_t value;
+        bool marked;
+    } cases[] = {{3, true}, {4, false}};
+    for (const auto& c : cases) {
+        core->write8(0x020046C4, 0);
+        write_flag(*core, 684, false);
+        write_byte_variable(*core, 97, c.value);
+        write_byte_variable(*core, 98, 9);
+        write_byte_variable(*core, 99, 9);
+        ASSERT_EQ(script(0x8085414), kDone);
+        EXPECT_EQ(core->read8(0x020046C4), c.value);
+        EXPECT_EQ(read_flag(*core, 684), c.marked) << int(c.value);
+    }
 }
 
 TEST_F(Scene8084, HidingPlacementDropsValuesOnOccupiedSlots) {
@@ -475,6 +573,48 @@ TEST_F(Scene8084, ScrollFollowsActorTenWithinItsRange) {
         set_word(10, actor::kY, c.y);
         EXPECT_EQ(run_scene_8084_text_routine(*core, 0x8086550), kDone);
         EXPECT_EQ(core->read32(0x03002E80), c.scroll) << std::hex << c.y;
+    }
+}
+
+TEST_F(Scene8084, SpotStageEndsOfWalkingAndWorking) {
+    write_byte_variable(*core, 0, 2);
+    write_byte_variable(*core, 2, 2);
+    const struct {
+        uint8_t stage, spot, count;
+        uint8_t stage_after, count_after;
+        int32_t cleared_x;  // actor 15's x once the spot is cleared, else -1
+    } cases[] = {
+        {4, 4, 1, 8, 1, -1},   // the last walking stage arrives
+        {5, 1, 1, 0, 0, 32},   // the first working stage
+        {8, 4, 1, 0, 0, 248},  // the last one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.stage));
+        for (uint32_t i = 0; i < 4; ++i) core->write8(kSpotCount1 + i, i + 1 == c.spot ? c.count : 0);
+        core->write8(kSpotStage, c.stage);
+        core->write8(rec(15) + actor::kActive, 0);
+        set_word(13, actor::kScriptBase, 0);
+        ASSERT_TRUE(step_spot_stage(*core));
+        EXPECT_EQ(core->read8(kSpotStage), c.stage_after);
+        EXPECT_EQ(core->read8(kSpotCount1 + c.spot - 1), c.count_after);
+        EXPECT_EQ(active_of(15), c.cleared_x < 0 ? 0 : 1);
+        if (c.cleared_x >= 0) {
+            EXPECT_EQ(word(15, actor::kX), whole_position(c.cleared_x));
+        }
+    }
+}
+
+TEST_F(Scene8084, ARisingShotIsSpentAbove48Px) {
+    const struct {
+        uint32_t y;
+        uint8_t state;
+    } cases[] = {{0x002FFFFF, 2}, {0x00300000, 1}};
+    for (const auto& c : cases) {
+        core->write8(kShotState, 1);
+        core->write8(kObjectState, 1);  // nothing falling to catch
+        set_word(21, actor::kY, c.y);
+        ASSERT_TRUE(run_lane_game_frame(*core));
+        EXPECT_EQ(core->read8(kShotState), c.state) << std::hex << c.y;
     }
 }
 

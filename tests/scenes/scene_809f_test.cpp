@@ -165,6 +165,53 @@ TEST_F(Scene809f, GridWalkAlignsToEightPixels) {
     }
 }
 
+TEST_F(Scene809f, PacingAndSkipEdges) {
+    // The skip of 0x80A1F18 at exactly 176 px.
+    for (const uint32_t y : {0xAFFFFFu, 0xB00000u}) {
+        set_word(kPlayer, actor::kY, y);
+        ASSERT_EQ(script(0x80A1F18), kDone);
+        EXPECT_EQ(bytes, y < 0xB00000u ? 0 : 5) << std::hex << y;
+    }
+    // Actor 25 turns left only once past 0x97FFFF.
+    rom.put16(kPacingSpeeds + 2, 0x180);
+    attach_rom();
+    set_bvar(419, 1);
+    set_bvar(421, 2);
+    const struct {
+        uint32_t x_after;
+        uint8_t direction;
+    } cases[] = {{0x97FFFF, 0}, {0x980000, 1}};
+    for (const auto& c : cases) {
+        set_bvar(418, 0);
+        set_word(25, actor::kX, c.x_after - 0x18000);
+        ASSERT_EQ(script(0x80A09F0), kDone);
+        EXPECT_EQ(bvar(418), c.direction) << std::hex << c.x_after;
+    }
+    // The pacing walker's edges: actor 22 at 60 and 196 px, actor 16 at 88 and 168 px.
+    const struct {
+        bool leftward;
+        uint32_t x16, x22, script22, script16;
+        bool flag_after;
+    } walker[] = {
+        {true, 0x580000, 0x3C0000, kUntouchedScript, kUntouchedScript, false},
+        {true, 0x580000, 0x3C0001, 0x88F40E9, 0x88DB5C5, true},
+        {true, 0x580001, 0x3C0000, kUntouchedScript, 0x88DB729, true},
+        {false, 0xA7FFFF, 0xC3FFFF, 0x88F40D7, 0x88DB768, false},
+        {false, 0xA80000, 0xC3FFFF, 0x88F40D7, 0x88DB5DC, false},
+        {false, 0xA80000, 0xC40000, kUntouchedScript, kUntouchedScript, true},
+    };
+    for (const auto& c : walker) {
+        mark_scripts();
+        write_flag(*core, 695, c.leftward);
+        set_word(16, actor::kX, c.x16);
+        set_word(22, actor::kX, c.x22);
+        ASSERT_EQ(script(0x80A39CC), kDone);
+        EXPECT_EQ(script_of(22), c.script22) << std::hex << c.x16 << " " << c.x22;
+        EXPECT_EQ(script_of(16), c.script16) << std::hex << c.x16 << " " << c.x22;
+        EXPECT_EQ(flag(695), c.flag_after) << std::hex << c.x16 << " " << c.x22;
+    }
+}
+
 TEST_F(Scene809f, OrbitCompanionAngleWrapsBothWays) {
     rom.put16(kAngleSteps, 0xFFFF).put16(kAngleSteps + 2, 1);
     sine(255, 80);
@@ -186,6 +233,15 @@ TEST_F(Scene809f, OrbitCompanionAngleWrapsBothWays) {
     EXPECT_EQ(hvar(224), 0);
     EXPECT_EQ(word(26, actor::kX), uint32_t(100 + 32) << 16);
     EXPECT_EQ(word(26, actor::kY), uint32_t(50 - 32) << 16);
+    // Only a sum above 0xEFFF counts as below 0.
+    const struct {
+        uint16_t before, after;
+    } sums[] = {{0xEFFE, 0}, {0xEFFF, 1023}};
+    for (const auto& c : sums) {
+        set_hvar(224, c.before);
+        ASSERT_TRUE(place_orbit_companion(*core, 26, 224));
+        EXPECT_EQ(hvar(224), c.after) << std::hex << c.before;
+    }
 }
 
 TEST_F(Scene809f, PacingTurnsAtItsEndsAndMovesTheCompanions) {

@@ -11,6 +11,7 @@
 #include "engine/game_variables.h"
 #include "services/dma_queue.h"
 #include "services/heap.h"
+#include "scenes/scene_fixture.h"
 #include "support/actor_fixture.h"
 #include "support/guest_builder.h"
 #include "support/text_fixtures.h"
@@ -167,7 +168,9 @@ TEST_F(ScrollScene, RowTextWindowWrapsItsStripIntoTheOtherScreenBlock) {
     EXPECT_EQ(core().read16(0x02013F20 + 2 * 28), 2 + 28);
     EXPECT_EQ(core().read16(0x02013F20 + 2 * 29), 2 + 32);
     EXPECT_EQ(core().read16(0x02013FA0), 31);
+    EXPECT_EQ(core().read16(0x02013FA0 + 2 * 2), 33);
     EXPECT_EQ(core().read16(0x02013FA0 + 2 * 3), 63);
+    EXPECT_EQ(core().read16(0x02013FA0 + 2 * 5), 65);
     EXPECT_NE(core().read32(0x03003E40), 0u);
 }
 
@@ -231,6 +234,58 @@ TEST_F(ScrollScene, CountdownSpawnsAlternateTheirToggleOffset) {
     EXPECT_EQ(core().read8(actor(7) + actor::kActive), 0);
 }
 
+TEST_F(ScrollScene, CountdownStartsAndSpawnsStayInTheirSlot) {
+    // Slot 1: countdowns 0x30037D5.., toggles 0x3003DD1..; the bytes either side are marked.
+    const struct {
+        uint32_t start, spawn;
+        std::vector<uint8_t> countdowns;  // 0x30037D4 .. 0x30037DA after the start
+        uint32_t spawned;                 // actors 6 .. 5 + spawned when every countdown is 0
+        uint8_t reset;
+    } cases[] = {
+        {0x080CBF1C, 0x080CBF64, {0xEE, 0, 1, 2, 3, 4, 0xEE}, 5, 32},
+        {0x080CC264, 0x080CC29C, {0xEE, 0, 5, 6, 7, 0xEE, 0xEE}, 4, 18},
+    };
+    for (const auto& c : cases) {
+        GuestWriter(core()).put_bytes(0x030037D4, std::vector<uint8_t>(7, 0xEE));
+        GuestWriter(core()).put_bytes(0x03003DD0, std::vector<uint8_t>(7, 0xEE));
+        ASSERT_EQ(actor_form(c.start, 30, 1), kDone);
+        std::vector<uint8_t> got;
+        for (uint32_t a = 0x030037D4; a < 0x030037DB; ++a) got.push_back(core().read8(a));
+        EXPECT_EQ(got, c.countdowns) << std::hex << c.start;
+        const bool kind_a = c.start == 0x080CBF1C;
+        for (uint32_t a = 0x03003DD0; a < 0x03003DD7; ++a)
+            EXPECT_EQ(core().read8(a), kind_a && a > 0x03003DD0 && a < 0x03003DD6 ? 0 : 0xEE) << std::hex << a;
+
+        GuestWriter(core()).put_bytes(0x030037D5, {0, 0, 0, 0, 0});
+        for (uint32_t n = 6; n < 12; ++n) core().write8(actor(n) + actor::kActive, 0);
+        ASSERT_EQ(actor_form(c.spawn, 30, 1), kDone);
+        for (uint32_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(core().read8(0x030037D5 + i), i < c.spawned ? c.reset : 0) << std::hex << c.spawn << " " << i;
+            EXPECT_EQ(core().read8(actor(6 + i) + actor::kActive), i < c.spawned ? 1 : 0) << std::hex << c.spawn;
+        }
+    }
+}
+
+TEST_F(ScrollScene, CountdownSpawnOffsetsFollowTheCallersActiveByte) {
+    core().write32(actor(30) + actor::kX, whole_position(50));
+    core().write32(actor(30) + actor::kHeight, whole_position(20));
+    // Draws r1 = 1, r2 = 2 and a toggle of 12.
+    const struct {
+        uint8_t active;
+        int32_t dx, dheight;
+    } cases[] = {{0, 0, 0},  {1, 16, 24}, {2, 16, 16}, {3, 0, 20}, {4, 16, 4},
+                 {5, 16, 0}, {6, 16, 16}, {7, 24, 20}, {8, 16, 4}, {9, 0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(test::seed_next_draws(core(), 0, 3, {1, 2}));
+        core().write8(actor(30) + actor::kActive, c.active);
+        GuestWriter(core()).put_bytes(0x030037D5, {0, 5, 5, 5, 5});
+        core().write8(0x03003DD1, 12);
+        ASSERT_EQ(actor_form(0x080CBF64, 30, 1), kDone);
+        EXPECT_EQ(int16_t(core().read16(actor(6) + actor::kX + 2)), 50 + c.dx) << int(c.active);
+        EXPECT_EQ(int16_t(core().read16(actor(6) + actor::kHeight + 2)), 21 + c.dheight) << int(c.active);
+    }
+}
+
 TEST_F(ScrollScene, CountdownSpawnsOfTheSecondKindTakeTheirScriptsFromTheTable) {
     GuestWriter(core()).put32(0x02002A54, 0x08811111).put32(0x02002A58, 0x08822222);
     ASSERT_EQ(actor_form(0x080CC264, 30, 0), kDone);  // 0, 5, 6, 7
@@ -262,6 +317,39 @@ TEST_F(ScrollScene, SingleSpawnsTakeTheFirstSlotWhoseActorIsFree) {
     core().write32(actor(41) + actor::kScriptBase, 0);
     ASSERT_EQ(script(0x080CC0D0), kDone);
     EXPECT_EQ(core().read32(actor(41) + actor::kScriptBase), 0u);
+
+    // The last slot is still taken when the four before it are busy.
+    for (uint32_t routine : {0x080CBE54u, 0x080CC0D0u, 0x080CC198u}) {
+        core().write8(actor(44) + actor::kActive, 0);
+        ASSERT_EQ(script(routine), kDone);
+        EXPECT_NE(core().read8(actor(44) + actor::kActive), 0) << std::hex << routine;
+    }
+}
+
+TEST_F(ScrollScene, StageScriptsRepeatEveryFiveStages) {
+    GuestWriter guest(core());
+    for (uint32_t k = 0; k < 5; ++k)
+        guest.put32(0x02002A68 + 8 * k, 0x08870000 + k)
+            .put32(0x02002A8C + 4 * k, 0x08880000 + k)
+            .put32(0x02002AA0 + 4 * k, 0x08890000 + k);
+    core().write32(actor(19) + actor::kX, whole_position(100));
+    const struct {
+        uint8_t stage;
+        uint32_t step;
+        int32_t shift;
+    } cases[] = {{2, 2, 0}, {3, 3, 4}, {4, 4, 0}, {5, 0, 4}};
+    for (const auto& c : cases) {
+        write_byte_variable(core(), 105, c.stage);
+        core().write8(actor(40) + actor::kActive, 0);
+        core().write8(actor(41) + actor::kActive, 0);
+        ASSERT_EQ(script(0x080CC0D0), kDone);
+        ASSERT_EQ(script(0x080CC198), kDone);
+        ASSERT_EQ(script(0x080CC328), kDone);
+        EXPECT_EQ(core().read32(actor(40) + actor::kScriptBase), 0x08870000 + c.step) << int(c.stage);
+        EXPECT_EQ(core().read32(actor(41) + actor::kScriptBase), 0x08880000 + c.step) << int(c.stage);
+        EXPECT_EQ(core().read32(actor(26 + c.stage) + actor::kScriptBase), 0x08890000 + c.step) << int(c.stage);
+        EXPECT_EQ(int16_t(core().read16(actor(41) + actor::kX + 2)), 100 - 16 + c.shift) << int(c.stage);
+    }
 }
 
 TEST_F(ScrollScene, SideSpawnsStartBesideActorNineteen) {

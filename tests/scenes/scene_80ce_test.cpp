@@ -32,6 +32,7 @@ protected:
         rom.put16(kTimeline, 50).put16(kTimeline + 2, 1);
         rom.put16(kTimeline + 4, 60).put16(kTimeline + 6, 9);
         rom.put16(kTimeline + 8, 70).put16(kTimeline + 10, 3);
+        rom.put16(kTimeline + 12, 80).put16(kTimeline + 14, 6);
         rom.put_bytes(0x086E9B23 + 7, {0, 4, 5, 0});        // stage 1: steps 1 and 2
         rom.put32(0x086E990C + 28 + 4, kText);             // stage 1 step 1 has a text
         rom.put_bytes(kText, {0xFF});
@@ -97,7 +98,11 @@ TEST_F(StagedScene, RowsSetTheWindowEdgesFromTheRowOffset) {
     } rows[] = {{0, 0x808A}, {1, 0x708A}, {2, 0x608A}};
     for (const Row& row : rows) {
         write_byte_variable(core(), 96, row.offset);
+        for (uint32_t n = 16; n <= 32; ++n) core().write8(actor(n) + actor::kFlags, 0xFF);
         ASSERT_EQ(script(0x080CEAB0), kDone);
+        // Priority 0 for actors 22-31 only.
+        for (uint32_t n = 16; n <= 32; ++n)
+            EXPECT_EQ(core().read8(actor(n) + actor::kFlags) & 12, n < 21 ? 8 : n == 21 || n == 32 ? 12 : 0) << n;
         EXPECT_EQ(core().io16(0x44), row.win0v);
         EXPECT_EQ(int16_t(core().read16(actor(16) + actor::kY + 2)), 118 - 16 * row.offset);
         EXPECT_EQ(int16_t(core().read16(actor(19) + actor::kY + 2)), 120 - 16 * row.offset);
@@ -127,6 +132,21 @@ TEST_F(StagedScene, GridFillsFiveRowsOfEightThroughTheObjectWindow) {
     EXPECT_EQ(core().read8(actor(last + 1) + actor::kActive), 0);
 }
 
+TEST_F(StagedScene, BottomLineSpawnsActorsSeventeenToTwentyThree) {
+    for (uint32_t n = 16; n <= 24; ++n) core().write8(actor(n) + actor::kFlags, 0xFF);
+    ASSERT_EQ(script(0x080CED40), kDone);
+    for (uint32_t n = 16; n <= 24; ++n) {
+        const bool placed = n >= 17 && n <= 23;
+        EXPECT_EQ(core().read8(actor(n) + actor::kActive), placed ? 1 : 0) << n;
+        EXPECT_EQ(core().read8(actor(n) + actor::kFlags) & 32, placed ? 0 : 32) << n;
+    }
+    EXPECT_EQ(int16_t(core().read16(actor(17) + actor::kX + 2)), 16);
+    EXPECT_EQ(int16_t(core().read16(actor(23) + actor::kX + 2)), 32 * 6 + 16);
+    EXPECT_EQ(int16_t(core().read16(actor(23) + actor::kY + 2)), 208);
+    EXPECT_EQ(core().read32(actor(17) + actor::kScriptBase), 0x088FD138u);
+    EXPECT_EQ(core().read32(actor(23) + actor::kScriptBase), 0x088FD3ADu);
+}
+
 TEST_F(StagedScene, RadiusIsRaisedToItsFloorOnly) {
     const uint32_t effect = kWindowEffect;
     struct Row {
@@ -136,8 +156,10 @@ TEST_F(StagedScene, RadiusIsRaisedToItsFloorOnly) {
         GuestWriter(core()).put_bytes(effect, {0, 0, 0, 0, 0, uint8_t(row.radius), uint8_t(row.radius >> 8), 0, 0, 7, 7, 7, 7, 7, 7});
         ASSERT_EQ(script(0x080CF044), kDone);
         EXPECT_EQ(core().read8(effect + 5) | core().read8(effect + 6) << 8, row.after) << row.radius;
-        EXPECT_EQ(core().read8(effect + 9), row.radius <= 40 ? 0 : 7);
-        EXPECT_EQ(core().read8(effect + 12), 7);
+        for (uint32_t offset = 7; offset < 15; ++offset) {
+            const bool cleared = row.radius <= 40 && offset != 7 && offset != 8 && offset != 12;
+            EXPECT_EQ(core().read8(effect + offset), cleared ? 0 : (offset < 9 ? 0 : 7)) << row.radius << " +" << offset;
+        }
     }
 }
 
@@ -162,6 +184,11 @@ TEST_F(StagedScene, TimelineAppliesEachEntryOnceAtItsFrame) {
     EXPECT_EQ(var(104), 11);
     EXPECT_EQ(var(103), 1);
     EXPECT_EQ(var(255), 3);
+    write_halfword_variable(core(), 41, 80);
+    ASSERT_EQ(script(0x080CF078), kDone);
+    EXPECT_EQ(var(104), 12);
+    EXPECT_EQ(var(103), 1);
+    EXPECT_EQ(var(255), 4);
 }
 
 TEST_F(StagedScene, StepCountdownOpensOneWindowPerStep) {
@@ -180,7 +207,9 @@ TEST_F(StagedScene, StepCountdownOpensOneWindowPerStep) {
     ASSERT_EQ(script(0x080CF0F4), kDone);
     const uint32_t first = core().read32(0x03003D10);
     EXPECT_NE(first, 0u);
-    EXPECT_EQ(core().read32(first + 16), kText);
+    EXPECT_EQ(core().read32(first + kWinText), kText);
+    EXPECT_EQ(core().read32(first + kWinVram), 0x06000040u);        // step 1: the first tiles
+    EXPECT_EQ(core().read32(first + kWinMap), 0x02010740u + 64 * 4);  // map row 4
     EXPECT_EQ(var(104), 2);
 
     // Step 2 has no text: the window is still made and recorded.

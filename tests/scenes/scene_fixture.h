@@ -3,12 +3,14 @@
 // actor tables, roles, screen-effect and background areas, and the tables a
 // routine reads, filled by each test.
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "cues/cue_fixture.h"
 #include "engine/actors.h"
 #include "engine/dispatch.h"
 #include "engine/game_variables.h"
+#include "services/random.h"
 #include "support/guest_builder.h"
 
 namespace pn::test {
@@ -84,5 +86,23 @@ protected:
     RomBuilder rom;
 };
 
+
+// Seeds the game's random generator so that its next random_in_range(low,
+// high) draws are `want`, in order; false when no seed of the first part
+// gives them.
+inline bool seed_next_draws(MachineCore& core, uint32_t low, uint32_t high, std::initializer_list<uint32_t> want) {
+    for (uint32_t a = 1; a < 30269; ++a) {
+        GuestWriter(core).put32(0x3000000, a).put32(0x3000004, 0).put32(0x3000008, 0);
+        bool all = true;
+        for (const uint32_t w : want) all = all && random_in_range(core, low, high) == w;
+        if (!all) continue;
+        GuestWriter(core).put32(0x3000000, a).put32(0x3000004, 0).put32(0x3000008, 0);
+        return true;
+    }
+    return false;
+}
+inline bool seed_next_draw(MachineCore& core, uint32_t low, uint32_t high, uint32_t want) {
+    return seed_next_draws(core, low, high, {want});
+}
 
 }  // namespace pn::test

@@ -209,6 +209,10 @@ TEST_F(SwingingLine, CarriedPartyMovesToFixedOffsetsLateInTheSwing) {
         EXPECT_EQ(angle(kPartner), 0xE400);
         EXPECT_EQ(word(21, actor::kX), row.actor21_x) << row.phase;
     }
+    // Phase 54 is the last on the line: y = Y0 - 2 S with S from entry 0.
+    set_phase(54);
+    ASSERT_EQ(script(0x080A2DA8), kDone);
+    EXPECT_EQ(word(kPlayer, actor::kY), 0x00300000u - 2 * 48 * 256);
     set_phase(65);
     ASSERT_EQ(script(0x080A2DA8), kDone);
     EXPECT_EQ(word(kPlayer, actor::kX), 0x01000000u - 0x760000);
@@ -271,27 +275,40 @@ TEST_F(SwingingLine, BoxTestRaisesTheFieldEventWhenItsModeHolds) {
         uint32_t routine;
         int32_t x, y;
         int32_t bytes;
+        uint8_t facing = 2;
     } rows[] = {
         {0x080A33C0, 100, 100, 0},  // inside: mode 0 waits
         {0x080A33C0, 40, 100, 3},   // over the left edge
         {0x080A34AC, 100, 100, 3},  // overlapping
         {0x080A34AC, 10, 100, 0},   // clear of the box
         {0x080A34AC, -100, 100, 0},
+        // Overlap: the player's 40-px box against the edges, which are excluded.
+        {0x080A34AC, 11, 100, 3}, {0x080A34AC, 199, 100, 3}, {0x080A34AC, 200, 100, 0},
+        {0x080A34AC, 100, 10, 0}, {0x080A34AC, 100, 11, 3}, {0x080A34AC, 100, 199, 3}, {0x080A34AC, 100, 200, 0},
+        // Inside: strictly within all four edges.
+        {0x080A33C0, 50, 100, 3}, {0x080A33C0, 51, 100, 0}, {0x080A33C0, 159, 100, 0}, {0x080A33C0, 160, 100, 3},
+        {0x080A33C0, 100, 50, 3}, {0x080A33C0, 100, 51, 0}, {0x080A33C0, 100, 159, 0}, {0x080A33C0, 100, 160, 3},
+        // Only facings 1-4 pick a standing script.
+        {0x080A34AC, 100, 100, 3, 0}, {0x080A34AC, 100, 100, 3, 1}, {0x080A34AC, 100, 100, 3, 4},
+        {0x080A34AC, 100, 100, 3, 5},
     };
+    const uint32_t standing[] = {0, 0x088AC0C6, 0x088AC08F, 0x088AC0FD, 0x088AC134, 0};
     for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.routine << std::dec << " at " << row.x << "," << row.y
+                                        << " facing " << int(row.facing));
         core().write8(0x030021E0, 0);
         core().write32(0x03002A80, 0);
         put(kPlayer, actor::kX, whole_position(row.x));
         put(kPlayer, actor::kY, whole_position(row.y));
-        core().write8(actor(kPlayer) + actor::kActive, 2);
+        core().write8(actor(kPlayer) + actor::kActive, row.facing);
         put(kPlayer, actor::kScriptBase, 0);
         int32_t bytes = 0;
         uint32_t yield = 0;
         ASSERT_EQ(actor_form(row.routine, 20, bytes, yield), kDone);
-        EXPECT_EQ(bytes, row.bytes) << row.x;
-        EXPECT_EQ(core().read8(0x030021E0) & 4, row.bytes ? 4 : 0) << row.x;
-        EXPECT_EQ(core().read32(0x03002A80), row.bytes ? 77u : 0u) << row.x;
-        EXPECT_EQ(word(kPlayer, actor::kScriptBase), row.bytes ? 0x088AC08Fu : 0u) << row.x;
+        EXPECT_EQ(bytes, row.bytes);
+        EXPECT_EQ(core().read8(0x030021E0) & 4, row.bytes ? 4 : 0);
+        EXPECT_EQ(core().read32(0x03002A80), row.bytes ? 77u : 0u);
+        EXPECT_EQ(word(kPlayer, actor::kScriptBase), row.bytes ? standing[row.facing] : 0u);
     }
 }
 
@@ -310,6 +327,15 @@ TEST_F(SwingingLine, ArcCounterRestartsOnceItsEndTestHolds) {
         EXPECT_EQ(word(30, actor::kX), (uint32_t(row.direction ? e - 64 : 384 - e) << 16) + 0x8000);
         EXPECT_EQ(word(30, actor::kHeight), w - 0x11F8000);
         EXPECT_EQ(word(30, actor::kY), 0x1208000u);
+    }
+    // Actor 25 on a zero sine entry swings by w = 0: the end tests meet their
+    // limits at e = 352 (right: x 288 px) and 353 (left: 31 px).
+    const Row edges[] = {{true, 352, 353}, {true, 353, 48}, {false, 352, 353}, {false, 353, 48}};
+    for (const Row& row : edges) {
+        write_flag(core(), 687, row.direction);
+        write_halfword_variable(core(), 205 + 25, row.counter);
+        ASSERT_EQ(actor_form(0x080A3594, 25), kDone);
+        EXPECT_EQ(read_halfword_variable(core(), 205 + 25), row.after) << row.direction << row.counter;
     }
     write_flag(core(), 686, true);
     int32_t bytes = 0;
