@@ -4,6 +4,7 @@
 // the register reads, the inner state and every sample pair compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -485,15 +486,22 @@ void random_writes(FuzzRandom& random, Twin& twin, const Focus& focus) {
 
 // The other channels silenced and a square or the noise channel triggered
 // at volume 0 with an envelope that rises on the next envelope tick.
-void rising_trigger(FuzzRandom& random, Twin& twin, const Focus& focus) {
-    const int c = int(random.below(3)) == 2 ? 3 : int(random.below(2));
-    if (!focus.channel[c]) return;
+// With `steady` the length counter is off and the noise keeps stepping.
+void trigger_rising(FuzzRandom& random, Twin& twin, int c, bool steady) {
     static constexpr uint32_t kEnvelopeAt[4] = {0x62, 0x68, 0, 0x78};
     for (int other : {0, 1, 3})
         if (other != c) twin.write(kEnvelopeAt[other] + 1, 0, 1);
     twin.write(0x70, 0, 1);
-    twin.write(kEnvelopeAt[c], 0x0900 | (random.next() & 0xFF), 2);
-    twin.write(kEnvelopeAt[c] + (c == 3 ? 4 : 2), random.next() | 0x8000, 2);
+    // Steady squares are high at least half the time.
+    twin.write(kEnvelopeAt[c], 0x0900 | (random.next() & 0xFF) | (steady && c < 2 ? 0x80 : 0), 2);
+    twin.write(kEnvelopeAt[c] + (c == 3 ? 4 : 2), (random.next() & (steady ? 0x3FBF : 0xFFFF)) | 0x8000, 2);
+}
+
+int random_rising_channel(FuzzRandom& random) { return int(random.below(3)) == 2 ? 3 : int(random.below(2)); }
+
+void rising_trigger(FuzzRandom& random, Twin& twin, const Focus& focus) {
+    const int c = random_rising_channel(random);
+    if (focus.channel[c]) trigger_rising(random, twin, c, false);
 }
 
 // From 1 cycle to many thousands, now and then exactly at or next to an
@@ -517,6 +525,87 @@ uint32_t random_stretch(FuzzRandom& random, Twin& twin, const Focus& focus) {
         return tick > before ? tick - before : 1;
     }
     return 1 + random.below(1u << random.below(random.one_in(8) ? 18 : 15));
+}
+
+// Cycles to the `count`-th coming sequencer tick that clocks one of the
+// steps in the bit set `steps`.
+uint32_t cycles_to_tick(const PsgState& psg, uint8_t steps, uint32_t count) {
+    uint32_t at = psg.sequencer_countdown;
+    for (uint32_t k = psg.sequencer_step;; k = (k + 1) & 7, at += kPsgSequencerPeriod)
+        if ((steps >> k & 1) && --count == 0) return at;
+}
+
+// Set-ups for the moments the machine's shortcuts must get exactly right,
+// each with the stretch that reaches that moment; 0 where the seed's focus
+// leaves no room for one. `served`: the timer interrupts a handler serves.
+uint32_t edge_episode(FuzzRandom& random, Twin& twin, const Focus& focus, uint16_t served) {
+    const PsgState& psg = twin.core().sound.psg;
+    int rising[3], risers = 0;
+    for (int c : {0, 1, 3})
+        if (focus.channel[c]) rising[risers++] = c;
+    uint32_t kinds[4], count = 0;
+    if (risers > 0 && psg.sequencer_step != 7) kinds[count++] = 0;
+    if (served != 0) kinds[count++] = 1;
+    if (focus.channel[0]) kinds[count++] = 2;
+    if (focus.channel[2]) kinds[count++] = 3;
+    if (count == 0) return 0;
+    switch (kinds[random.below(count)]) {
+    case 0: {  // the quiet unit's first rise on the envelope tick, which falls on a level update
+        const int c = rising[random.below(uint32_t(risers))];
+        twin.write(0x84, 0x80, 1);
+        twin.write(0x80, (random.next() & 0x77) | (random.next() | 0x11u << c) << 8, 2);
+        twin.write(0x82, (random.next() & 0x7700) | random.below(3), 2);
+        trigger_rising(random, twin, c, true);
+        return cycles_to_tick(psg, 0x80, 1) + 1 + random.below(1024);
+    }
+    case 1: {  // a timer started between prescaler ticks, overflowing on its first
+        uint32_t n = random.below(4);
+        while (!(served & 8u << n)) n = (n + 1) & 3;
+        const uint32_t at = 0x100 + 4 * n;
+        twin.write(at + 2, 0, 2);
+        // Ticks of 256 cycles where the next one falls between level
+        // updates, else of 64; at 1024 a tick always falls on an update.
+        const bool coarse = (twin.core().video.timers.cycles & 0x100) == 0 && !random.one_in(4);
+        twin.write(at, 0xFFFF - random.below(coarse ? 1 : 2), 2);
+        twin.write(at + 2, coarse ? 0xC2 : 0xC1, 2);
+        twin.write(at, random.next(), 2);  // the next overflows far apart
+        return 64 + random.below(2048);
+    }
+    case 2: {  // an added sweep that fits once and overflows on its second computation
+        const uint32_t shift = 1 + random.below(7);
+        const uint32_t period = 1 + random.below(2);
+        auto swept = [shift](uint32_t f) { return f + (f >> shift); };
+        uint32_t f = random.below(2048);
+        while (swept(f) > 0x7FF || swept(swept(f)) <= 0x7FF) f = (f + 1) & 0x7FF;
+        twin.write(0x60, period << 4 | shift, 1);
+        twin.write(0x62, (random.next() & 0xFF) | (0xF0 | (random.next() & 7)) << 8, 2);
+        twin.write(0x64, (f & 0xFF) | (0x80 | f >> 8) << 8, 2);
+        return cycles_to_tick(psg, 0x44, period) + 1 + random.below(4096);
+    }
+    default: {  // a bank swap or ring change, then a catch-up of more than one whole turn of the ring
+        const uint8_t mode = uint8_t(0x80 | (random.next() & 0x60));
+        twin.write(0x70, mode, 1);
+        for (uint32_t o = 0x90; o < 0xA0; o += 4) twin.write(o, random.next(), 4);
+        // Everything silent, so that the channel is caught up only at the
+        // stretch's end.
+        twin.write(0x72, random.next() & 0x1FFF, 2);
+        for (uint32_t envelope : {0x63, 0x69, 0x79}) twin.write(envelope, 0, 1);
+        const uint32_t f = 2047 - random.below(16);
+        twin.write(0x74, (f & 0xFF) | (0x80 | f >> 8) << 8, 2);
+        const uint8_t swapped = uint8_t(mode ^ (random.one_in(2) ? 0x40 : 0x20));
+        twin.write(0x70, swapped, 1);
+        const PsgChannel& wave = psg.channel[2];
+        const uint32_t ring = (swapped & 0x20) ? 64 : 32;
+        const uint32_t step = (2048 - wave.frequency) * 8;
+        const uint32_t first = wave.countdown == 0 ? 1 : wave.countdown;
+        const uint32_t limit = psg.sequencer_countdown - 1;  // a tick would split the catch-up
+        for (uint32_t turns = 2 + random.below(3); turns > 1; --turns) {
+            const uint32_t last = first + step * (turns * ring - 1);
+            if (last <= limit) return last + random.below(std::min(step, limit - last + 1));
+        }
+        return 0;
+    }
+    }
 }
 
 // The handler's work on a timer interrupt: now and then a read of a
@@ -558,8 +647,11 @@ TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
             twin.write(0x80, 0xFF77, 2);
             twin.write(0x82, 0x0002, 2);  // tone channels at full volume
         }
-        if (focus.timers && !random.one_in(4))
-            twin.serve_timer_interrupts(random.one_in(2) ? 0x78 : uint16_t(random.next() & 0x78), &HandlerScript::run, &work);
+        uint16_t served = 0;
+        if (focus.timers && !random.one_in(4)) {
+            served = random.one_in(2) ? 0x78 : uint16_t(random.next() & 0x78);
+            twin.serve_timer_interrupts(served, &HandlerScript::run, &work);
+        }
         if (!random.one_in(8)) twin.write(0x84, 0x80, 1);
         uint64_t cycles = 0;
         for (int stretch = 0; cycles < 2000000; ++stretch) {
@@ -567,7 +659,8 @@ TEST(SoundTimerDifferential, MachineMatchesTheCycleByCycleModel) {
             if (focus.calm ? random.one_in(16) : !focus.rising || random.one_in(4))
                 for (uint32_t k = random.below(4); k-- > 0;) random_writes(random, twin, focus);
             if (focus.rising && twin.core().sound.psg.sequencer_step == 6) rising_trigger(random, twin, focus);
-            const uint32_t n = random_stretch(random, twin, focus);
+            uint32_t n = random.one_in(5) ? edge_episode(random, twin, focus, served) : 0;
+            if (n == 0) n = random_stretch(random, twin, focus);
             twin.advance(n);
             cycles += n;
             difference = twin.compare();
