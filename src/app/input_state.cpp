@@ -27,45 +27,162 @@ KeyMask mask_of(const InputState& input, const Settings& settings, bool held_onl
     return map_key_mask(settings, input.tables, input.focused != 0, gamepad ? &reading : nullptr, held_only);
 }
 
+enum class UiEventKind { kOther, kKey, kText, kButton, kMotion, kWheel, kFocus };
+
+UiEventKind ui_event_kind(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return event.key.keysym.scancode >= 0 && event.key.keysym.scancode < SDL_NUM_SCANCODES ? UiEventKind::kKey
+                                                                                                : UiEventKind::kOther;
+    case SDL_TEXTINPUT:
+        return UiEventKind::kText;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return UiEventKind::kButton;
+    case SDL_MOUSEMOTION:
+        return UiEventKind::kMotion;
+    case SDL_MOUSEWHEEL:
+        return UiEventKind::kWheel;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            return UiEventKind::kFocus;
+        // Leaving moves the pointer off the window.
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) return UiEventKind::kMotion;
+        return UiEventKind::kOther;
+    default:
+        return UiEventKind::kOther;
+    }
+}
+
+constexpr uint8_t kModCtrl = 1, kModShift = 2, kModAlt = 4, kModSuper = 8;
+
+uint8_t key_mods(const SDL_KeyboardEvent& key) {
+    const Uint16 mod = key.keysym.mod;
+    return uint8_t(((mod & KMOD_CTRL) ? kModCtrl : 0) | ((mod & KMOD_SHIFT) ? kModShift : 0) |
+                   ((mod & KMOD_ALT) ? kModAlt : 0) | ((mod & KMOD_GUI) ? kModSuper : 0));
+}
+
+// The library's button numbers: left 0, right 1, middle 2; -1 for others.
+int ui_button(uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// What one frame has been handed so far.
+class UiFrame {
+public:
+    // Whether `event` can join the frame without changing what the library
+    // sees of an event before it.
+    bool takes(const SDL_Event& event, UiEventKind kind, uint8_t mods) const {
+        if (focus_ || (kind == UiEventKind::kFocus && !empty_)) return false;
+        switch (kind) {
+        case UiEventKind::kKey: {
+            const bool press = event.type == SDL_KEYDOWN && !event.key.repeat;
+            if (keys_[size_t(event.key.keysym.scancode)] || (press && press_) || button_) return false;
+            // The whole frame reads one set of modifiers.
+            return key_mods(event.key) == mods || !(text_ || press_);
+        }
+        case UiEventKind::kText:
+            return !press_ && !button_;
+        case UiEventKind::kButton:
+            return !key_or_text_ && !(buttons_ & (1u << (event.button.button & 31)));
+        case UiEventKind::kMotion:
+        case UiEventKind::kWheel:
+            // A click lands where the pointer is at the frame's end.
+            return !button_;
+        default:
+            return true;
+        }
+    }
+    void take(const SDL_Event& event, UiEventKind kind) {
+        empty_ = false;
+        switch (kind) {
+        case UiEventKind::kKey:
+            keys_[size_t(event.key.keysym.scancode)] = true;
+            press_ = press_ || (event.type == SDL_KEYDOWN && !event.key.repeat);
+            key_or_text_ = true;
+            break;
+        case UiEventKind::kText:
+            text_ = key_or_text_ = true;
+            break;
+        case UiEventKind::kButton:
+            buttons_ |= 1u << (event.button.button & 31);
+            button_ = true;
+            break;
+        case UiEventKind::kFocus:
+            focus_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    std::bitset<SDL_NUM_SCANCODES> keys_;  // keys that already changed
+    uint32_t buttons_ = 0;                 // buttons that already changed
+    bool empty_ = true, press_ = false, text_ = false, key_or_text_ = false, button_ = false, focus_ = false;
+};
+
 }  // namespace
 
-bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event) {
-    if (event.type == SDL_TEXTINPUT) {
-        feed.waiting.push_back(event);
-        return true;
-    }
-    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
-    const int key = event.key.keysym.scancode;
-    if (key < 0 || key >= SDL_NUM_SCANCODES) return false;
+bool hold_back_for_ui(UiEventFeed& feed, const SDL_Event& event) {
+    if (ui_event_kind(event) == UiEventKind::kOther) return false;
     feed.waiting.push_back(event);
     return true;
 }
 
-std::vector<SDL_Event> release_held_back(UiKeyFeed& feed, bool all) {
+std::vector<SDL_Event> release_held_back(UiEventFeed& feed, bool all) {
     std::vector<SDL_Event> events;
-    std::bitset<SDL_NUM_SCANCODES> touched;  // keys that already went this frame
-    bool pressed = false;
+    UiFrame frame;
     while (!feed.waiting.empty()) {
         const SDL_Event& event = feed.waiting.front();
-        if (!all) {
-            if (event.type == SDL_TEXTINPUT) {
-                // The library reads a frame's text before its keys: text after
-                // a press goes with the next frame.
-                if (pressed) break;
-            } else {
-                const size_t key = size_t(event.key.keysym.scancode);
-                // A second event of one key in a frame would hide the first.
-                if (touched[key]) break;
-                const bool press = event.type == SDL_KEYDOWN && !event.key.repeat;
-                if (press && pressed) break;
-                touched[key] = true;
-                pressed = pressed || press;
-            }
-        }
+        const UiEventKind kind = ui_event_kind(event);
+        if (!all && !frame.takes(event, kind, feed.mods)) break;
+        frame.take(event, kind);
+        if (kind == UiEventKind::kKey) feed.mods = key_mods(event.key);
         events.push_back(event);
         feed.waiting.pop_front();
     }
     return events;
+}
+
+bool follow_pointer(UiPointer& pointer, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        pointer.x = float(event.motion.x);
+        pointer.y = float(event.motion.y);
+        pointer.inside = 1;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        pointer.x = float(event.button.x);
+        pointer.y = float(event.button.y);
+        pointer.inside = 1;
+        const int button = ui_button(event.button.button);
+        if (button >= 0) {
+            const uint8_t bit = uint8_t(1u << button);
+            pointer.buttons = event.type == SDL_MOUSEBUTTONDOWN ? uint8_t(pointer.buttons | bit)
+                                                                : uint8_t(pointer.buttons & ~bit);
+        }
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event != SDL_WINDOWEVENT_LEAVE) return false;
+        // A drag goes on outside the window (the mouse is captured meanwhile).
+        if (!pointer.buttons) pointer.inside = 0;
+        return true;
+    default:
+        return false;
+    }
 }
 
 InputState::InputState() { refresh_gamepads(*this); }

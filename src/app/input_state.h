@@ -13,21 +13,36 @@ namespace pn {
 
 inline constexpr SDL_JoystickID kNoGamepad = -1;  // SDL numbers joysticks from 0
 
-// Key and text events on their way to the user interface, which reads key
-// state once per frame: each frame is handed at most one key press, so
-// presses that come quicker than frames are each seen, in order, and a key's
-// release waits for the frame after its press.
-struct UiKeyFeed {
+// What the user interface has been handed of the mouse; the library is given
+// it each frame in place of the pointer's state at that moment.
+struct UiPointer {
+    float x = 0, y = 0;
+    uint8_t inside = 0;   // the pointer is over the window (or held down)
+    uint8_t buttons = 0;  // bit 0 left, 1 right, 2 middle
+};
+
+// Events on their way to the user interface, in the order they came: keys,
+// text, mouse buttons, motion and wheel, focus changes. The library reads its
+// input as a state once per frame, so each frame is handed only events that
+// do not hide or reorder one another: one key press, no second change of one
+// key or button, no modifier change after text or a press, no text after a
+// press, mouse buttons apart from keys and text, no motion or wheel after a
+// button change, a focus change alone.
+struct UiEventFeed {
     std::deque<SDL_Event> waiting;
+    uint8_t mods = 0;  // Ctrl, Shift, Alt, Super of the last key handed over
+    UiPointer pointer;
 };
 // While no frame is drawn (minimised) at most this many wait; then they all go.
-inline constexpr size_t kUiKeyBacklog = 256;
-// Keeps a key or text event for the frames to come (true); any other event
-// may go at once (false).
-bool hold_back_for_ui(UiKeyFeed& feed, const SDL_Event& event);
+inline constexpr size_t kUiEventBacklog = 256;
+// Keeps an event the user interface reads for the frames to come (true); any
+// other event may go at once (false).
+bool hold_back_for_ui(UiEventFeed& feed, const SDL_Event& event);
 // When the user interface begins a frame: the events it is handed for it, in
 // order. With `all`, every waiting event.
-std::vector<SDL_Event> release_held_back(UiKeyFeed& feed, bool all = false);
+std::vector<SDL_Event> release_held_back(UiEventFeed& feed, bool all = false);
+// Follows a handed mouse or pointer-leaving event; false for any other event.
+bool follow_pointer(UiPointer& pointer, const SDL_Event& event);
 
 struct InputState {
     KeyTables tables;                         // kept only while the window has focus
@@ -35,7 +50,7 @@ struct InputState {
     SDL_JoystickID active_gamepad_id = kNoGamepad;
     uint8_t focused = 1;
     uint8_t input_lost = 0;  // focus lost or the active gamepad removed; the event handler clears it
-    UiKeyFeed ui_keys;
+    UiEventFeed ui_events;
 
     InputState();
     InputState(const InputState&) = delete;

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <csignal>
 #include <exception>
 #include <iterator>
@@ -73,7 +74,10 @@ void feed_gamepad_navigation(SDL_GameController* gamepad) {
 
 namespace {
 
-void hand_to_ui(const SDL_Event& event) {
+void hand_to_ui(UiEventFeed& feed, const SDL_Event& event) {
+    // The mouse is followed from its events alone: the backend would read
+    // the pointer as it is now, ahead of the keys still waiting.
+    if (follow_pointer(feed.pointer, event)) return;
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
     // The backend asks SDL for the modifiers as they are after all events;
@@ -89,12 +93,13 @@ void hand_to_ui(const SDL_Event& event) {
 }  // namespace
 
 void pass_event_to_ui(AppState& app, const SDL_Event& event) {
-    if (!hold_back_for_ui(app.input.ui_keys, event)) {
-        hand_to_ui(event);
+    UiEventFeed& feed = app.input.ui_events;
+    if (!hold_back_for_ui(feed, event)) {
+        hand_to_ui(feed, event);
         return;
     }
-    if (app.input.ui_keys.waiting.size() > kUiKeyBacklog)
-        for (const SDL_Event& waited : release_held_back(app.input.ui_keys, true)) hand_to_ui(waited);
+    if (feed.waiting.size() > kUiEventBacklog)
+        for (const SDL_Event& waited : release_held_back(feed, true)) hand_to_ui(feed, waited);
 }
 
 void begin_ui_frame(AppState& app) {
@@ -107,7 +112,11 @@ void begin_ui_frame(AppState& app) {
     ImGui_ImplSDL2_NewFrame();
     io.ConfigFlags = flags;
     feed_gamepad_navigation(active_gamepad(app.input));
-    for (const SDL_Event& event : release_held_back(app.input.ui_keys)) hand_to_ui(event);
+    UiEventFeed& feed = app.input.ui_events;
+    for (const SDL_Event& event : release_held_back(feed)) hand_to_ui(feed, event);
+    const UiPointer& pointer = feed.pointer;
+    io.MousePos = pointer.inside ? ImVec2(pointer.x, pointer.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = (pointer.buttons >> b & 1) != 0;
     ImGui::NewFrame();
 }
 

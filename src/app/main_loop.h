@@ -26,12 +26,12 @@ uint64_t clock_ns();
 // least one was produced. Failures end up in the status line.
 bool run_due_frames(AppState& app);
 // Builds the launcher and draws the last console picture under it.
-// An event for the user interface: key and text events wait to be handed
-// over frame by frame (see UiKeyFeed), the others go at once.
+// An event for the user interface: those it reads as input wait to be handed
+// over frame by frame (see UiEventFeed), the others go at once.
 void pass_event_to_ui(AppState& app, const SDL_Event& event);
 // The user interface's new frame: backends, the active gamepad's navigation
-// input, the key and text events handed to this frame, each key event with
-// its own modifiers.
+// input, the events handed to this frame, each key event with its own
+// modifiers, and the mouse as those events leave it.
 void begin_ui_frame(AppState& app);
 void feed_gamepad_navigation(SDL_GameController* gamepad);
 void draw_frame(AppState& app, SDL_Window* window, SDL_Renderer* renderer);

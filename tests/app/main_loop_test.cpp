@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -387,26 +388,62 @@ SDL_Event key_with(SDL_EventType type, SDL_Scancode key, Uint16 mod) {
     return e;
 }
 
-// How an event reads in the hand-over's table.
-std::string describe(const SDL_Event& e) {
-    if (e.type == SDL_TEXTINPUT) return std::string("text ") + e.text.text;
-    return std::string(SDL_GetScancodeName(e.key.keysym.scancode)) + (e.type == SDL_KEYDOWN ? " down" : " up");
+SDL_Event mouse_event(SDL_EventType type, uint8_t button = 0, int x = 0, int y = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else if (type == SDL_MOUSEWHEEL) {
+        e.wheel.y = 1;
+    } else {
+        e.button.button = button;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
 }
 
-TEST(UiKeyFeed, OnePressAFrameInOrderAndAKeysReleaseAFrameAfterItsPress) {
-    UiKeyFeed feed;
+// How an event reads in the hand-over's table.
+std::string describe(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_TEXTINPUT:
+        return std::string("text ") + e.text.text;
+    case SDL_MOUSEMOTION:
+        return "motion";
+    case SDL_MOUSEWHEEL:
+        return "wheel";
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return std::string(e.button.button == SDL_BUTTON_LEFT ? "left" : "right") +
+               (e.type == SDL_MOUSEBUTTONDOWN ? " down" : " up");
+    case SDL_WINDOWEVENT:
+        return e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? "focus lost" : "window";
+    default:
+        return std::string(SDL_GetScancodeName(e.key.keysym.scancode)) + (e.type == SDL_KEYDOWN ? " down" : " up");
+    }
+}
+
+TEST(UiEventFeed, EachFrameGetsOnlyEventsThatDoNotHideOrReorderOneAnother) {
+    UiEventFeed feed;
     const SDL_Event arrived[] = {
         key_with(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL), key_with(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
         key_with(SDL_KEYUP, SDL_SCANCODE_A, KMOD_LCTRL),       key_with(SDL_KEYUP, SDL_SCANCODE_LCTRL, 0),
         text_event("x"),                                        test::key_event(SDL_KEYDOWN, SDL_SCANCODE_B),
         text_event("b"),                                        test::key_event(SDL_KEYUP, SDL_SCANCODE_B),
         test::key_event(SDL_KEYDOWN, SDL_SCANCODE_B),           test::key_event(SDL_KEYDOWN, SDL_SCANCODE_B, true),
-        test::key_event(SDL_KEYUP, SDL_SCANCODE_B),
+        test::key_event(SDL_KEYUP, SDL_SCANCODE_B),             mouse_event(SDL_MOUSEMOTION),
+        mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),      mouse_event(SDL_MOUSEMOTION),
+        mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT),        mouse_event(SDL_MOUSEWHEEL),
+        text_event("c"),                                        key_with(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL),
+        test::window_event(SDL_WINDOWEVENT_FOCUS_LOST),         key_with(SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_LCTRL),
+        key_with(SDL_KEYUP, SDL_SCANCODE_LCTRL, 0),             test::key_event(SDL_KEYUP, SDL_SCANCODE_X),
+        mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),     mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
+        mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT),       test::key_event(SDL_KEYDOWN, SDL_SCANCODE_Q),
     };
     for (const SDL_Event& e : arrived) EXPECT_TRUE(hold_back_for_ui(feed, e));
-    SDL_Event mouse{};
-    mouse.type = SDL_MOUSEBUTTONDOWN;
-    EXPECT_FALSE(hold_back_for_ui(feed, mouse)) << "not a key: it goes at once";
+    EXPECT_FALSE(hold_back_for_ui(feed, test::window_event(SDL_WINDOWEVENT_EXPOSED))) << "not input: it goes at once";
 
     const std::vector<std::vector<std::string>> frames = {
         {"Left Ctrl down"},
@@ -415,7 +452,17 @@ TEST(UiKeyFeed, OnePressAFrameInOrderAndAKeysReleaseAFrameAfterItsPress) {
         {"text b", "B up"},  // a frame's text goes before its keys
         {"B down"},
         {"B down"},  // a repeat, too, waits for the frame after its key's last event
-        {"B up"},
+        {"B up", "motion"},
+        {"left down"},  // a button apart from keys
+        {"motion", "left up"},  // the click lands where it was made
+        {"wheel", "text c"},
+        {"Left Ctrl down"},  // no modifier change after text
+        {"focus lost"},
+        {"X down"},
+        {"Left Ctrl up", "X up"},  // nor after a press
+        {"right down", "left down"},
+        {"right up"},
+        {"Q down"},  // keys apart from buttons
         {},
     };
     for (size_t f = 0; f < frames.size(); ++f) {
@@ -429,6 +476,25 @@ TEST(UiKeyFeed, OnePressAFrameInOrderAndAKeysReleaseAFrameAfterItsPress) {
     EXPECT_EQ(release_held_back(feed, true).size(), std::size(arrived));
     EXPECT_TRUE(feed.waiting.empty());
 }
+
+TEST(UiEventFeed, ThePointerLeavesTheWindowUnlessADragGoesOn) {
+    UiPointer pointer;
+    EXPECT_TRUE(follow_pointer(pointer, mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 30, 40)));
+    EXPECT_EQ(pointer.buttons, 2);
+    EXPECT_EQ(pointer.x, 30.0f);
+    EXPECT_EQ(pointer.y, 40.0f);
+    EXPECT_TRUE(follow_pointer(pointer, test::window_event(SDL_WINDOWEVENT_LEAVE)));
+    EXPECT_EQ(pointer.inside, 1) << "held: the drag goes on";
+    follow_pointer(pointer, mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, -5, 40));
+    EXPECT_EQ(pointer.buttons, 0);
+    follow_pointer(pointer, test::window_event(SDL_WINDOWEVENT_LEAVE));
+    EXPECT_EQ(pointer.inside, 0);
+    EXPECT_FALSE(follow_pointer(pointer, text_event("a")));
+}
+
+// Where a test's click lands: the button under the text field, a spot in
+// the window with nothing on it, the middle of the slider under the button.
+constexpr int kOnTheButton = 1, kOnAnEmptySpot = 2, kOnTheSlider = 3;
 
 // A text field in the user interface, typed into through the loop's own
 // hand-over.
@@ -445,10 +511,21 @@ protected:
     }
     void frame() {
         begin_ui_frame(*app_state);
-        ImGui::Begin("typing");
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("typing", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        if (!shown) {
+            ImGui::End();
+            ImGui::Render();
+            return;
+        }
         if (!focused) ImGui::SetKeyboardFocusHere();
         focused = true;
         ImGui::InputText("##field", field, sizeof field);
+        if (ImGui::Button("Read")) read = field;
+        button = item_centre();
+        ImGui::SliderFloat("##amount", &amount, 0, 1);
+        slider = item_centre();
         ImGui::End();
         ImGui::Render();
     }
@@ -464,10 +541,159 @@ protected:
         return field;
     }
 
+    // Like `after`, with clicks placed where the button and an empty spot
+    // are; frames are drawn until nothing waits.
+    std::string typed(const char* text, const std::vector<SDL_Event>& events) {
+        // A field that is not drawn lets the focus go, and the library takes
+        // the new text when it is focused again.
+        shown = false;
+        for (int i = 0; i < 2; ++i) frame();
+        shown = true;
+        std::snprintf(field, sizeof field, "%s", text);
+        focused = false;
+        read.clear();
+        for (int i = 0; i < 3; ++i) frame();
+        for (SDL_EventType type : {SDL_KEYDOWN, SDL_KEYUP}) pass_event_to_ui(*app_state, test::key_event(type, SDL_SCANCODE_END));
+        for (int i = 0; i < 3; ++i) frame();
+        for (SDL_Event e : events) {
+            if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+                const int where = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+                const ImVec2 at = where == kOnTheButton ? button : where == kOnTheSlider ? slider
+                                                                                             : ImVec2(300, 250);
+                const int x = int(at.x), y = int(at.y);
+                if (e.type == SDL_MOUSEMOTION) {
+                    e.motion.x = x;
+                    e.motion.y = y;
+                } else {
+                    e.button.x = x;
+                    e.button.y = y;
+                }
+            }
+            pass_event_to_ui(*app_state, e);
+        }
+        for (int i = 0; i < 200 && !app_state->input.ui_events.waiting.empty(); ++i) frame();
+        for (int i = 0; i < 3; ++i) frame();
+        return field;
+    }
+
     AppState* app_state = nullptr;
     char field[64] = {};
     bool focused = false;
+    bool shown = true;
+    std::string read;  // the field as the button saw it when clicked
+    float amount = 0;
+    ImVec2 button, slider;
+
+private:
+    static ImVec2 item_centre() {
+        return ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                      (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    }
 };
+
+// Events for typing `text` as a keyboard sends them: for each character its
+// key's press, the text, the release; capitals with Shift held around each.
+std::vector<SDL_Event> keys_typing(const char* text) {
+    std::vector<SDL_Event> events;
+    for (const char* c = text; *c; ++c) {
+        SDL_Scancode key = SDL_SCANCODE_SPACE;
+        const char lower = char(std::tolower(static_cast<unsigned char>(*c)));
+        if (lower >= 'a' && lower <= 'z') key = SDL_Scancode(SDL_SCANCODE_A + (lower - 'a'));
+        if (*c >= '1' && *c <= '9') key = SDL_Scancode(SDL_SCANCODE_1 + (*c - '1'));
+        if (*c == '0') key = SDL_SCANCODE_0;
+        if (*c == '.') key = SDL_SCANCODE_PERIOD;
+        if (*c == '/') key = SDL_SCANCODE_SLASH;
+        const bool capital = std::isupper(static_cast<unsigned char>(*c)) != 0;
+        const Uint16 mod = capital ? KMOD_LSHIFT : 0;
+        if (capital) events.push_back(key_with(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, mod));
+        events.push_back(key_with(SDL_KEYDOWN, key, mod));
+        const char one[2] = {*c, 0};
+        events.push_back(text_event(one));
+        events.push_back(key_with(SDL_KEYUP, key, mod));
+        if (capital) events.push_back(key_with(SDL_KEYUP, SDL_SCANCODE_LSHIFT, 0));
+    }
+    return events;
+}
+
+// A left click: the pointer moves there, the button goes down and up.
+std::vector<SDL_Event> click(int where) {
+    std::vector<SDL_Event> events(3);
+    events[0].type = SDL_MOUSEMOTION;
+    events[0].motion.x = where;
+    for (int i = 1; i < 3; ++i) {
+        events[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        events[i].button.button = SDL_BUTTON_LEFT;
+        events[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
+        events[i].button.clicks = 1;
+        events[i].button.x = where;
+    }
+    return events;
+}
+
+std::vector<SDL_Event> operator+(std::vector<SDL_Event> a, const std::vector<SDL_Event>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(TypingIntoTheUi, EveryEventArrivingBeforeTheFramesCountsInItsOrder) {
+    const SDL_Event ctrl_down = key_with(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    const SDL_Event ctrl_up = key_with(SDL_KEYUP, SDL_SCANCODE_LCTRL, 0);
+    const std::vector<SDL_Event> ctrl_tap = {ctrl_down, ctrl_up};
+    // Ctrl+A as quick hands send it: Ctrl let go before the A.
+    const std::vector<SDL_Event> quick_select_all = {ctrl_down, key_with(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
+                                                     ctrl_up, test::key_event(SDL_KEYUP, SDL_SCANCODE_A)};
+    const std::vector<SDL_Event> select_all = {ctrl_down, key_with(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
+                                               key_with(SDL_KEYUP, SDL_SCANCODE_A, KMOD_LCTRL), ctrl_up};
+    const std::vector<SDL_Event> left = {test::key_event(SDL_KEYDOWN, SDL_SCANCODE_LEFT),
+                                         test::key_event(SDL_KEYUP, SDL_SCANCODE_LEFT)};
+    std::vector<SDL_Event> backspaces;
+    for (int i = 0; i < 3; ++i) {
+        backspaces.push_back(test::key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE));
+        backspaces.push_back(test::key_event(SDL_KEYUP, SDL_SCANCODE_BACKSPACE));
+    }
+    const std::vector<SDL_Event> backspace_as_focus_goes = {
+        test::key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), test::window_event(SDL_WINDOWEVENT_FOCUS_LOST),
+        test::key_event(SDL_KEYUP, SDL_SCANCODE_BACKSPACE), test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED)};
+    struct Row {
+        const char* what;
+        const char* before;
+        std::vector<SDL_Event> events;
+        const char* field;
+        const char* read;  // what the button saw, "" when not clicked
+    };
+    const Row rows[] = {
+        {"a Ctrl tap right after the last letter", "", keys_typing("ab") + ctrl_tap, "ab", ""},
+        {"the same with eight letters waiting", "", keys_typing("abcdefgh") + ctrl_tap, "abcdefgh", ""},
+        {"a quick Ctrl+A, Ctrl let go first", "abc", quick_select_all + keys_typing("Q"), "Q", ""},
+        // Left with all selected goes to the start.
+        {"Ctrl+A after eight waiting letters", "", keys_typing("abcdefgh") + select_all + left + keys_typing("Z"),
+         "Zabcdefgh", ""},
+        {"letters waiting, then a click on the button", "", keys_typing("10.99.88.77") + click(kOnTheButton),
+         "10.99.88.77", "10.99.88.77"},
+        {"a click elsewhere right after the last key", "/home/", keys_typing("user/x.sav") + click(kOnAnEmptySpot),
+         "/home/user/x.sav", ""},
+        {"a click, then keys for a field no longer active", "ab",
+         click(kOnTheButton) + std::vector<SDL_Event>(backspaces.begin(), backspaces.begin() + 2) + keys_typing("cd"),
+         "ab", "ab"},
+        {"three BackSpaces within a frame", "abcdef", backspaces, "abc", ""},
+        {"Shift capitals within a frame", "", keys_typing("ABcD"), "ABcD", ""},
+        {"a BackSpace as the window loses the focus", "abc", backspace_as_focus_goes + keys_typing("d"), "abd", ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(typed(row.before, row.events), row.field) << row.what;
+        EXPECT_EQ(read, row.read) << row.what;
+    }
+}
+
+TEST_F(TypingIntoTheUi, ACtrlPressedAfterAClickDoesNotMakeItACtrlClick) {
+    // Ctrl goes down while the button is held: read as a Ctrl-click, it
+    // would turn the slider into a text field and keep its value.
+    std::vector<SDL_Event> events = click(kOnTheSlider);
+    events.insert(events.begin() + 2, key_with(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL));
+    events.push_back(key_with(SDL_KEYUP, SDL_SCANCODE_LCTRL, 0));
+    typed("", events);
+    EXPECT_NEAR(amount, 0.5f, 0.05f);
+}
 
 TEST_F(TypingIntoTheUi, ThreeQuickBackspacesDeleteThreeCharacters) {
     std::vector<SDL_Event> events;
@@ -493,8 +719,8 @@ TEST_F(TypingIntoTheUi, WithoutFramesTheEventsDoNotPileUp) {
     // A minimised window draws no frames: past the backlog all go at once.
     for (int i = 0; i < 300; ++i)
         pass_event_to_ui(*app_state, test::key_event(i % 2 ? SDL_KEYUP : SDL_KEYDOWN, SDL_SCANCODE_A));
-    EXPECT_LE(app_state->input.ui_keys.waiting.size(), kUiKeyBacklog);
-    EXPECT_FALSE(app_state->input.ui_keys.waiting.empty()) << "the last ones wait again";
+    EXPECT_LE(app_state->input.ui_events.waiting.size(), kUiEventBacklog);
+    EXPECT_FALSE(app_state->input.ui_events.waiting.empty()) << "the last ones wait again";
 }
 
 TEST_F(TypingIntoTheUi, QuickTextAndKeysKeepTheirOrder) {
