@@ -83,21 +83,27 @@ public:
     // Whether `event` can join the frame without changing what the library
     // sees of an event before it.
     bool takes(const SDL_Event& event, UiEventKind kind, uint8_t mods) const {
+        // A focus loss releases every key at the frame's start.
         if (focus_ || (kind == UiEventKind::kFocus && !empty_)) return false;
         switch (kind) {
         case UiEventKind::kKey: {
+            // A second change of one key would hide the first; two presses
+            // would be taken in the library's order, not in theirs.
             const bool press = event.type == SDL_KEYDOWN && !event.key.repeat;
             if (keys_[size_t(event.key.keysym.scancode)] || (press && press_) || button_) return false;
-            // The whole frame reads one set of modifiers.
+            // The whole frame reads one set of modifiers: Ctrl held drops
+            // the frame's text.
             return key_mods(event.key) == mods || !(text_ || press_);
         }
         case UiEventKind::kText:
+            // The library reads a frame's text before its keys.
             return !press_ && !button_;
         case UiEventKind::kButton:
             return !key_or_text_ && !(buttons_ & (1u << (event.button.button & 31)));
         case UiEventKind::kMotion:
         case UiEventKind::kWheel:
-            // A click lands where the pointer is at the frame's end.
+            // A click lands where the pointer is at the frame's end, on what
+            // the frame's scrolling shows.
             return !button_;
         default:
             return true;
