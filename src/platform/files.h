@@ -20,14 +20,16 @@ std::filesystem::path written_path(const std::filesystem::path& target);
 // Replaces `target` by `bytes` through a temporary file; with `keep_backup`
 // the previous file is first copied to the target's name + ".bak". A target
 // that is a symbolic link is written where the link points; the link stays.
+// A target that is (or reaches) a folder fails before anything is made.
 void write_file_atomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
                            bool keep_backup);
 void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text);
 // Deletes the temporaries the writer leaves when a process dies mid-write:
-// `folder`'s regular files named after one of `names` and ".tmp-<id>" or
+// `folder`'s regular files named after one of `names` (cut as the writer
+// cuts a name too long for the folder) and ".tmp-<id>" or
 // ".tmp-<id>-<number>", and those next to the file a name that is a link
-// reaches. Only safe while no other process can write there (under the
-// profile lock).
+// reaches, when it reaches a file or a missing one (never a folder). A
+// temporary that a live writer holds locked is kept, wherever it is.
 void remove_leftover_temporaries(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // Fails with the step name, ": " and the system's text for the last error.

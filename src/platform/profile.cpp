@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kLockFailure = "This profile is already open, or is not writable.";
 
-// The files the program writes into the data folder.
+// The files the program writes into the data folder. Each may be a link, and
+// each is then written where its link points: the cleanup follows all five.
 const std::vector<std::string> kOwnFiles = {"game.gba", "game.sav", "game.sav.bak", "settings.ini",
                                             "runtime-error.log"};
 

@@ -344,6 +344,49 @@ TEST_F(SaveFileTest, ALinkToAFolderIsNamedWithItsTarget) {
     EXPECT_TRUE(test::folder_entries(elsewhere.path()).empty());
 }
 
+// A link to a file whose name is as long as names get (223 bytes and more
+// made the temporary's name too long once): saves are written through it and
+// every temporary's name fits, its file's name cut at a character's start.
+TEST_F(SaveFileTest, ASaveThroughALinkToALongNameIsWritten) {
+    for (const size_t length : {size_t(229), size_t(243), size_t(255)}) {
+        SCOPED_TRACE(length);
+        // Three-byte characters, then "x" to the length, then ".sav".
+        std::string name;
+        while (name.size() + 3 + 4 <= length) name += "\xE5\xAD\x98";
+        name += std::string(length - 4 - name.size(), 'x') + ".sav";
+        ASSERT_EQ(name.size(), length);
+        TempFolder elsewhere;
+        std::filesystem::remove(sav());
+        std::filesystem::remove(bak());
+        write_bytes(elsewhere / name, save_bytes(1));
+        std::filesystem::create_symlink(elsewhere / name, sav());
+
+        std::vector<std::string> opened;
+        {
+            test::CallLog log;
+            write_save_file(folder.path(), image_of(save_bytes(2)));
+            write_save_file(folder.path(), image_of(save_bytes(3)));
+            opened = log.paths(test::OsCall::kOpen);
+        }
+        EXPECT_EQ(read_bytes(elsewhere / name), save_bytes(3));
+        EXPECT_EQ(read_bytes(bak()), save_bytes(2));
+        EXPECT_EQ(test::folder_entries(elsewhere.path()), std::vector<std::string>{name});
+        int temporaries = 0;
+        for (const std::string& path : opened) {
+            const std::string file = std::filesystem::path(path).filename().string();
+            const size_t suffix = file.rfind(".tmp-");
+            if (std::filesystem::path(path).parent_path() != elsewhere.path() || suffix == std::string::npos) continue;
+            ++temporaries;
+            EXPECT_LE(file.size(), 255u) << file;
+            EXPECT_EQ(name.compare(0, suffix, file, 0, suffix), 0) << file;
+            EXPECT_TRUE(suffix == name.size() || (uint8_t(name[suffix]) & 0xC0) != 0x80) << "cut inside a character";
+        }
+        EXPECT_EQ(temporaries, 2);
+        // The game reads it back.
+        EXPECT_EQ(read_save_file(folder.path()), image_of(save_bytes(3)));
+    }
+}
+
 // A save of the program's own that cannot be opened is named as such: the
 // user selected nothing.
 TEST_F(SaveFileTest, AnUnreadableSaveIsNamedWithTheReason) {
