@@ -31,6 +31,23 @@ fs::path written_path(const fs::path& target) {
     throw fs::filesystem_error("read_symlink", target, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
+bool is_link_loop(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return false;
+    try {
+        written_path(path);
+    } catch (const fs::filesystem_error& failure) {
+        return failure.code() == std::errc::too_many_symbolic_link_levels;
+    }
+    // The chain may also loop in a folder on the way.
+    (void)fs::status(path, error);
+    return error == std::errc::too_many_symbolic_link_levels;
+}
+
+std::string link_loop_text(const fs::path& path, const char* fix) {
+    return "\"" + path.filename().string() + "\" is a link in a loop of links: " + path.string() + ". " + fix;
+}
+
 namespace {
 
 constexpr size_t kWriteChunk = 1024 * 1024;
@@ -259,6 +276,14 @@ void back_up(const fs::path& current, const fs::path& backup_name) {
 // file's name and the reason for one of the program's own.
 struct ReadTexts {
     const fs::path* own = nullptr;
+    const char* fix = nullptr;  // what to do about an own file that is too large
+    [[noreturn]] void too_large(uint64_t maximum_size) const {
+        if (!own) throw std::runtime_error("File size is not supported.");
+        std::string text = "\"" + own->filename().string() + "\" is larger than " + std::to_string(maximum_size) +
+                           " bytes: " + own->string() + ".";
+        if (fix) text += std::string(" ") + fix;
+        throw std::runtime_error(text);
+    }
     [[noreturn]] void cannot_open(const char* reason) const {
         if (!own) throw std::runtime_error("Cannot open the selected file.");
         throw std::runtime_error("Cannot open \"" + own->string() + "\": " + reason);
@@ -278,8 +303,7 @@ std::vector<uint8_t> read_file(const fs::path& path, uint64_t maximum_size, cons
     struct stat info {};
     if (fstat(file.get(), &info) != 0) texts.cannot_open(std::strerror(errno));
     if (!S_ISREG(info.st_mode)) texts.cannot_open("not a regular file");
-    if (info.st_size < 0 || uint64_t(info.st_size) > maximum_size)
-        throw std::runtime_error("File size is not supported.");
+    if (info.st_size < 0 || uint64_t(info.st_size) > maximum_size) texts.too_large(maximum_size);
     std::vector<uint8_t> bytes(size_t(info.st_size), 0);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -313,8 +337,8 @@ std::vector<uint8_t> read_whole_file(const fs::path& path, uint64_t maximum_size
     return read_file(path, maximum_size, ReadTexts{});
 }
 
-std::vector<uint8_t> read_own_file(const fs::path& path, uint64_t maximum_size) {
-    return read_file(path, maximum_size, ReadTexts{&path});
+std::vector<uint8_t> read_own_file(const fs::path& path, uint64_t maximum_size, const char* fix) {
+    return read_file(path, maximum_size, ReadTexts{&path, fix});
 }
 
 void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& bytes, bool keep_backup) {

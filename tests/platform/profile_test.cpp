@@ -401,10 +401,31 @@ TEST(ProfileLock, UnwritableFolder) {
     EXPECT_TRUE(lock_fails(folder.path()));
 }
 
-TEST(ProfileLock, FolderThatCannotBeCreated) {
+// What stands where the data folder or one of its parents should be is
+// named, with what to do; nothing there changes.
+TEST(ProfileLock, AFileWhereTheFolderShouldBeIsNamed) {
     TempFolder folder;
-    test::write_bytes(folder / "plain", {1});
-    EXPECT_THROW(acquire_profile_lock(folder / "plain" / "profile"), std::filesystem::filesystem_error);
+    const auto plain = folder / "plain";
+    const std::string fix = "Move it away or give another folder with --data-dir.";
+    test::write_bytes(plain, {1});
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path data_folder;
+        std::string message;
+    };
+    const Case cases[] = {
+        {plain, "The data folder \"" + plain.string() + "\" is a file, not a folder. " + fix},
+        {plain / "", "The data folder \"" + plain.string() + "\" is a file, not a folder. " + fix},
+        {plain / "profile" / "deeper",
+         "The data folder \"" + (plain / "profile" / "deeper").string() + "\" cannot be made: \"" + plain.string() +
+             "\" is a file, not a folder. " + fix},
+        {folder / "pipe", "The data folder \"" + (folder / "pipe").string() + "\" is a named pipe, not a folder. " + fix},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::error_of([&] { acquire_profile_lock(c.data_folder); }), c.message) << c.data_folder;
+    }
+    EXPECT_EQ(test::read_bytes(plain), std::vector<uint8_t>{1});
+    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"pipe", "plain"}));
 }
 
 TEST(ProcessId, DecimalWithoutLeadingZeros) { EXPECT_EQ(process_id_text(), std::to_string(getpid())); }
