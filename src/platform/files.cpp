@@ -207,8 +207,8 @@ public:
         lock_holder_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (lock_holder_ < 0) {
             int saved = errno;
-            os_calls().close(fd);
             os_calls().unlink(path_.c_str());
+            os_calls().close(fd);
             errno = saved;
             return -1;
         }
@@ -431,10 +431,10 @@ void remove_temporaries_in(const fs::path& folder, const std::vector<std::string
 void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::string>& names) {
     remove_temporaries_in(folder, names);
     // A linked file is written next to the file the link reaches: a run
-    // killed then left its temporaries there. Only next to a file, or to a
-    // name where the writer would make one: it never writes through a link
-    // to a folder (or to anything else that is not a file), so nothing next
-    // to or inside such a target is the program's.
+    // killed then left its temporaries there. Only next to a file, or a
+    // missing one the writer would make: the writer never writes through a
+    // link to a folder, so nothing next to or inside one is the program's,
+    // and next to anything else a leftover is rather kept.
     for (const std::string& name : names) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(folder / name, error))) continue;
