@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,31 +31,84 @@ fs::path written_path(const fs::path& target) {
     throw fs::filesystem_error("read_symlink", target, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
+bool is_link_loop(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return false;
+    try {
+        written_path(path);
+    } catch (const fs::filesystem_error& failure) {
+        return failure.code() == std::errc::too_many_symbolic_link_levels;
+    }
+    // The chain may also loop in a folder on the way.
+    (void)fs::status(path, error);
+    return error == std::errc::too_many_symbolic_link_levels;
+}
+
+std::string link_loop_text(const fs::path& path, const char* fix) {
+    return "\"" + path.filename().string() + "\" is a link in a loop of links: " + path.string() + ". " + fix;
+}
+
 namespace {
 
 constexpr size_t kWriteChunk = 1024 * 1024;
 
 // A number no other writer picks: from the system's random source, or, when
-// that fails, the clock and a counter of this process.
+// that fails, the clock and a counter of this process. Nine digits at most,
+// which keeps the temporary names short.
 uint64_t random_number() {
+    constexpr uint64_t kRange = 1'000'000'000;
     uint64_t value = 0;
-    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value)) return value;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value)) return value % kRange;
     static std::atomic<uint64_t> counter{0};
     const auto now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    return (now * 0x9E3779B97F4A7C15ull) ^ (counter.fetch_add(1) << 32) ^ uint64_t(getpid());
+    return ((now * 0x9E3779B97F4A7C15ull) ^ (counter.fetch_add(1) << 32) ^ uint64_t(getpid())) % kRange;
 }
 
-// A fresh temporary sibling of a file this process writes.
-fs::path temporary_name(const fs::path& target) {
-    fs::path name = target;
-    name += ".tmp-" + process_id_text() + "-" + std::to_string(random_number());
-    return name;
+// The longest name a folder takes: its own limit, at most NAME_MAX.
+size_t name_limit(const fs::path& folder) {
+    constexpr size_t kNameMax = 255;
+    const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 && uint64_t(limit) < kNameMax ? size_t(limit) : kNameMax;
+}
+
+// The part of a temporary's name before its suffix: the file's name, or,
+// when name and suffix would not fit the folder's limit, the longest start
+// of it that does, not ending inside a UTF-8 character and never empty.
+std::string temporary_stem(const std::string& name, size_t suffix_size, size_t limit) {
+    if (name.size() <= limit && suffix_size <= limit - name.size()) return name;
+    const size_t budget = suffix_size < limit ? limit - suffix_size : 0;
+    size_t end = budget;
+    while (end > 0 && (uint8_t(name[end]) & 0xC0) == 0x80) --end;
+    if (end == 0) end = std::min(std::max<size_t>(budget, 1), name.size());
+    return name.substr(0, end);
+}
+
+// A fresh temporary sibling of a file this process writes: its name (cut to
+// fit, see above), ".tmp-", the process id, "-" and a random number.
+fs::path temporary_name(const fs::path& destination) {
+    const fs::path folder = destination.parent_path();
+    const std::string suffix = ".tmp-" + process_id_text() + "-" + std::to_string(random_number());
+    return folder / (temporary_stem(destination.filename().string(), suffix.size(), name_limit(folder)) + suffix);
+}
+
+// Locks a fresh temporary for as long as it is written, so that the start-up
+// cleanup of another copy of the program (which reaches this folder through a
+// link) leaves it alone, and checks that its name is still this file. False
+// when the name was taken meanwhile: a cleanup holds the file or has removed
+// it. On a file system without locks the cleanup gets none either and keeps
+// every file, so the temporary is safe unlocked.
+bool lock_fresh_temporary(int fd, const fs::path& name) {
+    if (os_calls().flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat opened {}, named {};
+    return fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 // Creates the temporary file exclusively under a fresh random name, so that
 // no leftover of an earlier run (with the same process id, say, as process 1
 // of a container) is ever in the way, whether it can be deleted or not. A
-// taken name is only passed over. -1 with errno set on failure.
+// taken name is only passed over, never deleted: what stands there is not
+// this write's. -1 with errno set on failure.
 int create_temporary(const fs::path& destination, fs::path& name) {
     const OsCalls& os = os_calls();
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
@@ -62,7 +116,10 @@ int create_temporary(const fs::path& destination, fs::path& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = temporary_name(destination);
         int fd = os.open(name.c_str(), kFlags, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0 && errno != EEXIST) return -1;
+        if (fd < 0) continue;
+        if (lock_fresh_temporary(fd, name)) return fd;
+        os.close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -127,29 +184,51 @@ private:
 };
 
 // Removes a temporary file unless it was moved into place; keeps errno.
+// Holds a second descriptor of the file, so that its lock lasts from the
+// create until the rename, past the close of the written descriptor. That
+// descriptor carries no data, so it is made and closed outside the call
+// table.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (!armed_) return;
         int saved = errno;
-        os_calls().unlink(path_.c_str());
+        if (armed_) os_calls().unlink(path_.c_str());
+        release();
         errno = saved;
     }
     const fs::path& path() const { return path_; }
     // Creates the file for `destination`; -1 with errno set on failure.
     int create(const fs::path& destination) {
         int fd = create_temporary(destination, path_);
-        armed_ = fd >= 0;
+        if (fd < 0) return -1;
+        lock_holder_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lock_holder_ < 0) {
+            int saved = errno;
+            os_calls().unlink(path_.c_str());
+            os_calls().close(fd);
+            errno = saved;
+            return -1;
+        }
+        armed_ = true;
         return fd;
     }
-    void disarm() { armed_ = false; }
+    // After the rename: the file is in place and its lock no longer needed.
+    void disarm() {
+        armed_ = false;
+        release();
+    }
 
 private:
+    void release() {
+        if (lock_holder_ >= 0) ::close(lock_holder_);
+        lock_holder_ = -1;
+    }
     fs::path path_;
     bool armed_ = false;
+    int lock_holder_ = -1;
 };
 
 bool sync_folder(const fs::path& folder) {
@@ -197,6 +276,14 @@ void back_up(const fs::path& current, const fs::path& backup_name) {
 // file's name and the reason for one of the program's own.
 struct ReadTexts {
     const fs::path* own = nullptr;
+    const char* fix = nullptr;  // what to do about an own file that is too large
+    [[noreturn]] void too_large(uint64_t maximum_size) const {
+        if (!own) throw std::runtime_error("File size is not supported.");
+        std::string text = "\"" + own->filename().string() + "\" is larger than " + std::to_string(maximum_size) +
+                           " bytes: " + own->string() + ".";
+        if (fix) text += std::string(" ") + fix;
+        throw std::runtime_error(text);
+    }
     [[noreturn]] void cannot_open(const char* reason) const {
         if (!own) throw std::runtime_error("Cannot open the selected file.");
         throw std::runtime_error("Cannot open \"" + own->string() + "\": " + reason);
@@ -216,8 +303,7 @@ std::vector<uint8_t> read_file(const fs::path& path, uint64_t maximum_size, cons
     struct stat info {};
     if (fstat(file.get(), &info) != 0) texts.cannot_open(std::strerror(errno));
     if (!S_ISREG(info.st_mode)) texts.cannot_open("not a regular file");
-    if (info.st_size < 0 || uint64_t(info.st_size) > maximum_size)
-        throw std::runtime_error("File size is not supported.");
+    if (info.st_size < 0 || uint64_t(info.st_size) > maximum_size) texts.too_large(maximum_size);
     std::vector<uint8_t> bytes(size_t(info.st_size), 0);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -251,8 +337,8 @@ std::vector<uint8_t> read_whole_file(const fs::path& path, uint64_t maximum_size
     return read_file(path, maximum_size, ReadTexts{});
 }
 
-std::vector<uint8_t> read_own_file(const fs::path& path, uint64_t maximum_size) {
-    return read_file(path, maximum_size, ReadTexts{&path});
+std::vector<uint8_t> read_own_file(const fs::path& path, uint64_t maximum_size, const char* fix) {
+    return read_file(path, maximum_size, ReadTexts{&path, fix});
 }
 
 void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& bytes, bool keep_backup) {
@@ -262,6 +348,13 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
     // A link's target folder is not made here: a missing one (say, a drive
     // not mounted) is an error, not a reason to build it on another disk.
     if (destination == target && !folder.empty()) fs::create_directories(folder);
+    // Nothing replaces a folder, so no temporary is made next to or inside
+    // one (where a link ending in "/" would put it).
+    std::error_code ignored;
+    if (fs::is_directory(destination, ignored)) {
+        errno = EISDIR;
+        throw_last_error("Replace file", destination);
+    }
 
     TemporaryFile temporary;
     Descriptor out(temporary.create(destination));
@@ -285,17 +378,48 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
 
 namespace {
 
-void remove_temporaries_in(const fs::path& folder, const std::vector<std::string>& names) {
+// Whether `entry` is a temporary the writer makes for the file `name` in a
+// folder whose names may be `limit` bytes long: exactly the stem the writer
+// uses (the name, or the name cut as temporary_stem cuts it for a suffix of
+// that length) followed by a temporary suffix. A suffix holds no ".tmp-" of
+// its own, so it starts at the last one. Nothing but names derived from
+// `name` matches, and an empty name matches nothing.
+bool is_temporary_of(const std::string& entry, const std::string& name, size_t limit) {
+    if (name.empty()) return false;
+    const size_t at = entry.rfind(".tmp-");
+    if (at == std::string::npos || at == 0) return false;
+    const std::string suffix = entry.substr(at);
+    if (!is_temporary_suffix(suffix)) return false;
+    const std::string stem = temporary_stem(name, suffix.size(), limit);
+    return stem.size() == at && entry.compare(0, at, stem) == 0;
+}
+
+// Deletes a leftover unless a writer still holds it: a live writer keeps its
+// temporary locked until the rename, a killed one's lock went with it. The
+// lock is shared, which a read-only descriptor may take on every file system,
+// and still fails while the writer holds its exclusive one.
+void remove_unless_held(const fs::path& path) {
     const OsCalls& os = os_calls();
+    Descriptor file(os.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!file.valid()) return;
+    struct stat opened {}, named {};
+    if (fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (os.flock(file.get(), LOCK_SH | LOCK_NB) != 0) return;
+    // The name may no longer be the file locked (renamed into place, say).
+    if (lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return;
+    os.unlink(path.c_str());
+}
+
+void remove_temporaries_in(const fs::path& folder, const std::vector<std::string>& names) {
+    const size_t limit = name_limit(folder);
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
         std::error_code ignored;
         if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
         for (const std::string& name : names) {
-            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-                is_temporary_suffix(entry.substr(name.size()))) {
-                os.unlink(it->path().c_str());
+            if (is_temporary_of(entry, name, limit)) {
+                remove_unless_held(it->path());
                 break;
             }
         }
@@ -307,17 +431,24 @@ void remove_temporaries_in(const fs::path& folder, const std::vector<std::string
 void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::string>& names) {
     remove_temporaries_in(folder, names);
     // A linked file is written next to the file the link reaches: a run
-    // killed then left its temporaries there.
+    // killed then left its temporaries there. Only next to a file, or a
+    // missing one the writer would make: the writer never writes through a
+    // link to a folder, so nothing next to or inside one is the program's,
+    // and next to anything else a leftover is rather kept.
     for (const std::string& name : names) {
-        std::error_code ignored;
-        if (!fs::is_symlink(fs::symlink_status(folder / name, ignored))) continue;
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(folder / name, error))) continue;
         fs::path reached;
         try {
             reached = written_path(folder / name);
         } catch (const fs::filesystem_error&) {
             continue;
         }
-        remove_temporaries_in(reached.parent_path(), {reached.filename().string()});
+        const std::string file = reached.filename().string();
+        if (file.empty() || file == "." || file == "..") continue;
+        const fs::file_status status = fs::symlink_status(reached, error);
+        if (!fs::is_regular_file(status) && error != std::errc::no_such_file_or_directory) continue;
+        remove_temporaries_in(reached.parent_path(), {file});
     }
 }
 

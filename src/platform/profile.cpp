@@ -18,9 +18,47 @@ namespace {
 
 constexpr const char* kLockFailure = "This profile is already open, or is not writable.";
 
-// The files the program writes into the data folder.
+// The files the program writes into the data folder. Each may be a link, and
+// each is then written where its link points: the cleanup follows all five.
 const std::vector<std::string> kOwnFiles = {"game.gba", "game.sav", "game.sav.bak", "settings.ini",
                                             "runtime-error.log"};
+
+const char* kind_of(const std::filesystem::file_status& status) {
+    switch (status.type()) {
+    case std::filesystem::file_type::regular: return "a file";
+    case std::filesystem::file_type::fifo: return "a named pipe";
+    case std::filesystem::file_type::socket: return "a socket";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device";
+    default: return nullptr;
+    }
+}
+
+// Creates the data folder and its parents. When something that is not a
+// folder stands on the way (the folder's own name or a parent's), the text
+// says what and where, instead of the library's.
+void create_data_folder(const std::filesystem::path& data_folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(data_folder, error);
+    if (!error) return;
+    const fs::path own = data_folder.filename().empty() ? data_folder.parent_path() : data_folder;
+    for (fs::path at = own; !at.empty(); at = at.parent_path()) {
+        std::error_code ignored;
+        const fs::file_status status = fs::status(at, ignored);
+        if (fs::is_directory(status)) break;
+        if (fs::exists(status)) {
+            const char* kind = kind_of(status);
+            const std::string what = kind ? std::string(kind) + ", not a folder. " : std::string("not a folder. ");
+            const std::string fix = "Move it away or give another folder with --data-dir.";
+            if (at == own) throw std::runtime_error("The data folder \"" + own.string() + "\" is " + what + fix);
+            throw std::runtime_error("The data folder \"" + own.string() + "\" cannot be made: \"" + at.string() +
+                                     "\" is " + what + fix);
+        }
+        if (at == at.parent_path()) break;
+    }
+    throw fs::filesystem_error("cannot create directories", data_folder, error);
+}
 
 }  // namespace
 
@@ -52,7 +90,7 @@ ProfileLock& ProfileLock::operator=(ProfileLock&& other) noexcept {
 ProfileLock::~ProfileLock() { release_profile_lock(*this); }
 
 ProfileLock acquire_profile_lock(const std::filesystem::path& data_folder) {
-    std::filesystem::create_directories(data_folder);
+    create_data_folder(data_folder);
     const OsCalls& os = os_calls();
     ProfileLock lock;
     std::filesystem::path path = data_folder / "running.lock";

@@ -20,25 +20,43 @@ namespace {
 
 enum class SaveEntry { kAbsent, kFile, kBrokenLink, kOther };
 
+// What to do about a link at "game.sav" or at "game.sav.bak" that leads
+// nowhere useful.
+constexpr const char* kSaveLinkFix = "Remove the link or point it to a save file.";
+constexpr const char* kBackupLinkFix = "Remove the link so that the save can be backed up.";
+// What to do about a "game.sav" longer than a save.
+constexpr const char* kTooLargeFix = "Import a save to replace it.";
+
 // What stands at a save's name, following links.
 struct Entry {
     SaveEntry kind = SaveEntry::kAbsent;
     fs::file_type type = fs::file_type::none;  // of what the name reaches
     bool linked = false;
-    fs::path reached;  // for a link: the path at the end of the chain
+    bool below_a_file = false;  // a broken link whose path goes through a file
+    fs::path reached;           // for a link: the path at the end of the chain
 };
 
-Entry entry_at(const fs::path& path) {
+// A loop of links has no end to describe: it is named before any question
+// about it fails with the library's text.
+void refuse_link_loop(const fs::path& path, const char* fix) {
+    if (is_link_loop(path)) throw std::runtime_error(link_loop_text(path, fix));
+}
+
+Entry entry_at(const fs::path& path, const char* link_fix) {
     Entry entry;
     std::error_code error;
     const fs::file_status own = fs::symlink_status(path, error);
     if (own.type() == fs::file_type::not_found) return entry;
     if (error) throw fs::filesystem_error("status", path, error);
     entry.linked = fs::is_symlink(own);
-    if (entry.linked) entry.reached = written_path(path);
+    if (entry.linked) {
+        refuse_link_loop(path, link_fix);
+        entry.reached = written_path(path);
+    }
     const fs::file_status status = fs::status(path, error);
     if (entry.linked && (error || status.type() == fs::file_type::not_found)) {
         entry.kind = SaveEntry::kBrokenLink;
+        entry.below_a_file = error == std::errc::not_a_directory;
         return entry;
     }
     if (error) throw fs::filesystem_error("status", path, error);
@@ -66,15 +84,15 @@ std::string quoted_name(const fs::path& path) { return "\"" + path.filename().st
     const std::string what = entry.type == fs::file_type::unknown || entry.type == fs::file_type::none
                                  ? "something other than a file"
                                  : kind_of(entry.type);
-    throw std::runtime_error(quoted_name(path) + " is a link to " + what + ": " + entry.reached.string() +
-                             ". Remove the link or point it to a save file.");
+    throw std::runtime_error(quoted_name(path) + " is a link to " + what + ": " + entry.reached.string() + ". " +
+                             kSaveLinkFix);
 }
 
 // The entry for the game's own reads and writes: absent or a file. A link
 // whose file cannot be reached is an error, not a missing save: starting on
 // a blank save would hide the progress behind the link.
 SaveEntry usable_save_entry(const fs::path& path) {
-    const Entry entry = entry_at(path);
+    const Entry entry = entry_at(path, kSaveLinkFix);
     if (entry.kind == SaveEntry::kBrokenLink) {
         std::error_code ignored;
         throw std::runtime_error("\"game.sav\" is a link to a file that cannot be found: " +
@@ -91,15 +109,18 @@ SaveEntry usable_save_entry(const fs::path& path) {
 // a bare system text, so it is named with what to do; once it is moved
 // away, the next save lands.
 void check_backup_name(const fs::path& backup) {
-    const Entry entry = entry_at(backup);
+    const Entry entry = entry_at(backup, kBackupLinkFix);
     switch (entry.kind) {
     case SaveEntry::kAbsent:
     case SaveEntry::kFile: return;
     case SaveEntry::kBrokenLink: {
         std::error_code ignored;
         if (fs::is_directory(entry.reached.parent_path(), ignored)) return;
+        if (entry.below_a_file)
+            throw std::runtime_error(quoted_name(backup) + " is a link below a file, not a folder: " +
+                                     entry.reached.string() + ". " + kBackupLinkFix);
         throw std::runtime_error(quoted_name(backup) + " is a link into a folder that cannot be found: " +
-                                 entry.reached.string() + ". Remove the link so that the save can be backed up.");
+                                 entry.reached.string() + ". " + kBackupLinkFix);
     }
     case SaveEntry::kOther:
         if (entry.linked) throw_bad_link(backup, entry);
@@ -147,7 +168,7 @@ SaveImage read_save_file(const fs::path& data_folder) {
         image.fill(0xFF);
         return image;
     }
-    std::vector<uint8_t> bytes = read_own_file(path, kSaveImageSize);
+    std::vector<uint8_t> bytes = read_own_file(path, kSaveImageSize, kTooLargeFix);
     if (bytes.size() != kSaveImageSize)
         throw std::runtime_error("Invalid save size. A compatible SRAM save has 32768 bytes.");
     std::copy(bytes.begin(), bytes.end(), image.begin());
@@ -165,7 +186,7 @@ void write_save_file(const fs::path& data_folder, const SaveImage& image) {
         // to sync its folder. Backing up now would lose the previous
         // generation to a second copy of this one; the rewrite only makes
         // the save durable.
-        keep_backup = read_own_file(path, kSaveImageSize) != bytes;
+        keep_backup = read_own_file(path, kSaveImageSize, kTooLargeFix) != bytes;
     }
     if (keep_backup) check_backup_name(save_backup_path(data_folder));
     write_file_atomically(path, bytes, keep_backup);
@@ -177,6 +198,9 @@ void import_save_file(const fs::path& data_folder, const fs::path& source) {
         throw std::runtime_error("Expected a 32768-byte .sav file, not an emulator state.");
     fs::path current = save_file_path(data_folder);
     fs::path backup = save_backup_path(data_folder);
+    // A loop at either name is named before the questions below meet it.
+    const Entry entry = entry_at(current, kSaveLinkFix);
+    refuse_link_loop(backup, kBackupLinkFix);
     if (fs::exists(current) && fs::equivalent(source, current)) return;
     // Restoring the backup leaves the backup as it is.
     const bool restore = fs::exists(backup) && fs::equivalent(source, backup);
@@ -184,7 +208,6 @@ void import_save_file(const fs::path& data_folder, const fs::path& source) {
         bytes = read_own_file(backup, kSaveImageSize);
         if (bytes.size() != kSaveImageSize) throw std::runtime_error("The save backup is not valid.");
     }
-    const Entry entry = entry_at(current);
     // A damaged current save is replaced without being backed up.
     const bool keep_backup = !restore && entry.kind == SaveEntry::kFile && fs::file_size(current) == kSaveImageSize;
     if (keep_backup) check_backup_name(backup);

@@ -129,6 +129,13 @@ bool within(const std::optional<int32_t>& value, int32_t minimum, int32_t maximu
     return value && *value >= minimum && *value <= maximum;
 }
 
+// A loop of links at "settings.ini" is named with what to do, instead of the
+// library's text for the first question that meets it.
+void refuse_link_loop(const std::filesystem::path& path) {
+    if (is_link_loop(path))
+        throw std::runtime_error(link_loop_text(path, "Remove the link or point it to a settings file."));
+}
+
 }  // namespace
 
 Settings default_settings() { return Settings{}; }
@@ -193,15 +200,18 @@ std::string format_settings_text(const Settings& settings) {
 
 Settings load_settings(const std::filesystem::path& data_folder) {
     const std::filesystem::path path = settings_path(data_folder);
+    refuse_link_loop(path);
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
     if (error) throw std::filesystem::filesystem_error("exists", path, error);
     if (!present) return default_settings();
-    const std::vector<uint8_t> bytes = read_own_file(path, max_settings_file_size);
+    const std::vector<uint8_t> bytes =
+        read_own_file(path, max_settings_file_size, "Move it away to start with the default settings.");
     return parse_settings_text(bytes);
 }
 
 void save_settings(const std::filesystem::path& data_folder, const Settings& settings) {
+    refuse_link_loop(settings_path(data_folder));
     write_text_file_atomically(settings_path(data_folder), format_settings_text(settings));
 }
 

@@ -14,6 +14,8 @@
 #   EXPECT_SETTINGS  lines (separated by "|") that settings.ini must hold
 #                 afterwards, each as a whole line
 #   HOLD_LOCK     when set, flock(1) holds the data folder's lock meanwhile
+#   DATA_IS_FILE  when set, a file stands where the data folder would be; it
+#                 must be unchanged afterwards
 #   WRAPPER       a command to run the program through, separated by commas
 # (Commas, because a semicolon would split the test's own command line.)
 string(REPLACE "," ";" ARGS "${ARGS}")
@@ -43,6 +45,10 @@ if(DEFINED PRESET)
   string(REPLACE "|" "\n" PRESET "${PRESET}")
   file(MAKE_DIRECTORY "${_data}")
   file(WRITE "${_data}/settings.ini" "${PRESET}")
+endif()
+
+if(DEFINED DATA_IS_FILE)
+  file(WRITE "${_data}" "not a folder")
 endif()
 
 set(_command ${WRAPPER})
@@ -126,6 +132,12 @@ endif()
 # A data folder given on the command line stays after a successful run.
 if("${ARGS}" MATCHES "@DATA@" AND "${_code}" STREQUAL "0" AND NOT IS_DIRECTORY "${_data}")
   string(APPEND _failed "the given data folder is gone\n")
+endif()
+if(DEFINED DATA_IS_FILE)
+  file(READ "${_data}" _after)
+  if(NOT "${_after}" STREQUAL "not a folder")
+    string(APPEND _failed "the file at the data folder's place was changed\n")
+  endif()
 endif()
 if(EXISTS "${_data}/running.lock" AND NOT DEFINED HOLD_LOCK)
   string(APPEND _failed "running.lock was left in the data folder\n")

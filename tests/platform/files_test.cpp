@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +149,71 @@ TEST(WriteFileAtomically, ATakenTemporaryNameIsPassedOver) {
         if (path.find(".tmp-") != std::string::npos) temporaries.push_back(path);
     ASSERT_EQ(temporaries.size(), 2u);
     EXPECT_NE(temporaries[0], temporaries[1]);
+}
+
+// A temporary name that turns out to be taken is passed over and what stands
+// at it is left as it is: a file there before the create, the fresh file
+// while another copy's start-up cleanup holds it, or a file that took the
+// name after such a cleanup removed the fresh one.
+TEST(WriteFileAtomically, ATakenTemporaryNameIsLeftAsItIs) {
+    enum class Taken { kBeforeTheCreate, kHeldByACleanup, kRetakenAfterTheCreate };
+    struct Case {
+        const char* name;
+        Taken how;
+        std::vector<uint8_t> left;  // what the name holds afterwards
+    };
+    static Taken how;
+    static std::string taken;
+    static int held;
+    static std::vector<std::string> unlinked;
+    struct Restore {
+        ~Restore() { os_calls() = system_os_calls(); }
+    };
+    for (const Case& c : {Case{"before the create", Taken::kBeforeTheCreate, {7}},
+                          Case{"held by a cleanup", Taken::kHeldByACleanup, {}},
+                          Case{"retaken after the create", Taken::kRetakenAfterTheCreate, {7}}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        auto target = folder / "game.sav";
+        write_bytes(target, {1});
+        how = c.how;
+        taken.clear();
+        held = -1;
+        unlinked.clear();
+        {
+            Restore restore;
+            os_calls().open = [](const char* path, int flags, mode_t mode) -> int {
+                const bool first = taken.empty() && std::strstr(path, ".tmp-") != nullptr;
+                if (first) taken = path;
+                if (first && how == Taken::kBeforeTheCreate) write_bytes(path, {7});
+                const int fd = system_os_calls().open(path, flags, mode);
+                if (first && how == Taken::kHeldByACleanup) {
+                    held = ::open(path, O_RDONLY | O_CLOEXEC);
+                    if (held >= 0) ::flock(held, LOCK_SH);
+                }
+                if (first && how == Taken::kRetakenAfterTheCreate) {
+                    ::unlink(path);
+                    write_bytes(path, {7});
+                }
+                return fd;
+            };
+            os_calls().unlink = [](const char* path) {
+                unlinked.push_back(path);
+                return system_os_calls().unlink(path);
+            };
+            write_file_atomically(target, {2}, true);
+        }
+        if (held >= 0) ::close(held);
+        ASSERT_FALSE(taken.empty());
+        EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{2});
+        EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
+        EXPECT_EQ(read_bytes(taken), c.left);
+        EXPECT_EQ(unlinked, std::vector<std::string>{});
+        const std::string taken_name = std::filesystem::path(taken).filename().string();
+        std::vector<std::string> expected = {"game.sav", "game.sav.bak", taken_name};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(test::folder_entries(folder.path()), expected);
+    }
 }
 
 TEST(WriteFileAtomically, LeftoverOfAnotherProcessDoesNotMatter) {
@@ -298,6 +365,18 @@ TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
     EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
     EXPECT_EQ(test::folder_entries(elsewhere.path()), std::vector<std::string>{"real.sav"});
     EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+
+    // A link to a folder, with or without a trailing "/": nothing replaces
+    // the folder, and nothing is made next to or inside it.
+    std::filesystem::create_directory(elsewhere / "folder");
+    for (const std::string& to : {(elsewhere / "folder").string(), (elsewhere / "folder").string() + "/"}) {
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(to, target);
+        EXPECT_EQ(error_of([&] { write_file_atomically(target, {3}, false); }),
+                  step_text("Replace file", to, EISDIR));
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere / "folder")) << to;
+        EXPECT_EQ(test::folder_entries(elsewhere.path()), (std::vector<std::string>{"folder", "real.sav"})) << to;
+    }
 
     // A relative link into a folder that is gone: an error, and nothing is
     // created on the way.

@@ -1,13 +1,19 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/os_calls.h"
 #include "support/os_faults.h"
 #include "support/temp_folder.h"
@@ -181,6 +187,173 @@ TEST(ProfileLock, TakingTheLockRemovesLeftoversNextToLinkedFiles) {
     EXPECT_EQ(test::read_bytes(saves / "mine.sav"), std::vector<uint8_t>{1});
 }
 
+// A copy of the program writing `target` in a child process, stopped at its
+// first rename (with a backup the backup copy's, else the new file's), its
+// temporaries in place. Killed as by a crash, or still running while the
+// test goes on; gone at the end in any case.
+class StoppedWriter {
+public:
+    StoppedWriter(const std::filesystem::path& target, bool keep_backup) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            static int notify;
+            notify = fds[1];
+            os_calls().rename = [](const char*, const char*) -> int {
+                const char ready = 1;
+                if (write(notify, &ready, 1) != 1) _exit(2);
+                for (;;) pause();
+            };
+            try {
+                write_file_atomically(target, {1, 2, 3}, keep_backup);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(fds[1]);
+        char ready = 0;
+        stopped_ = pid_ > 0 && read(fds[0], &ready, 1) == 1;
+        close(fds[0]);
+    }
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+    ~StoppedWriter() { end(); }
+    bool stopped() const { return stopped_; }
+    void end() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // Its temporaries in `folder`.
+    std::vector<std::filesystem::path> temporaries(const std::filesystem::path& folder) const {
+        std::vector<std::filesystem::path> found;
+        const std::string mark = ".tmp-" + std::to_string(pid_) + "-";
+        for (const std::string& name : test::folder_entries(folder))
+            if (name.find(mark) != std::string::npos) found.push_back(folder / name);
+        return found;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool stopped_ = false;
+};
+
+// What the start-up cleanup keeps and removes where links lead: nothing next
+// to or inside a linked folder (a link ending in "/" reaches an empty name,
+// which matches nothing), nothing a live writer holds, be it a copy of the
+// program saving into a folder another data folder links to; a killed
+// writer's leftovers, also where a long name was cut to fit, go.
+TEST(ProfileLock, TheCleanupRemovesOnlyLeftoversNoWriterHolds) {
+    namespace fs = std::filesystem;
+    struct Scene {
+        fs::path data;    // the data folder whose lock is taken
+        fs::path shared;  // where its links lead
+        std::vector<fs::path> kept;
+        std::vector<fs::path> gone;
+        std::vector<std::unique_ptr<StoppedWriter>> writers;
+        void plant(const fs::path& path, bool stays) {
+            test::write_bytes(path, {9});
+            (stays ? kept : gone).push_back(path);
+        }
+        // A writer of `target`, left running or killed before the start.
+        void writer(const fs::path& target, bool keep_backup, bool live) {
+            writers.push_back(std::make_unique<StoppedWriter>(target, keep_backup));
+            StoppedWriter& w = *writers.back();
+            ASSERT_TRUE(w.stopped());
+            const std::vector<fs::path> made = w.temporaries(target.parent_path());
+            ASSERT_EQ(made.size(), keep_backup ? 2u : 1u);
+            for (const fs::path& path : made) (live ? kept : gone).push_back(path);
+            if (!live) w.end();
+        }
+    };
+    // 85 three-byte characters: 255 bytes, the longest name there is; the
+    // writer cuts it at a character's start to fit its suffix.
+    std::string long_name;
+    for (int i = 0; i < 85; ++i) long_name += "\xE5\xAD\x98";
+    const std::string cut_for_short_suffix = long_name.substr(0, 246);  // fits ".tmp-1-2"
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> make;
+    };
+    const Case cases[] = {
+        {"link to a folder given with a trailing slash",
+         [](Scene& s) {
+             fs::create_symlink(s.shared.string() + "/", s.data / "game.sav");
+             for (const char* name : {".tmp-12", ".tmp-1-2", "x.tmp-3"}) s.plant(s.shared / name, true);
+         }},
+        {"link to a folder",
+         [](Scene& s) {
+             fs::create_directory(s.shared / "sub");
+             fs::create_symlink(s.shared / "sub", s.data / "settings.ini");
+             for (const char* name : {"sub.tmp-5", "sub.tmp-5-6", "sub/.tmp-7", "sub/sub.tmp-8"})
+                 s.plant(s.shared / name, true);
+         }},
+        {"link to the data folder itself",
+         [](Scene& s) {
+             fs::create_symlink(".", s.data / "runtime-error.log");
+             s.plant(s.data / "..tmp-5", true);
+         }},
+        {"live and killed writers next to shared targets",
+         [](Scene& s) {
+             // Another data folder's save and backup, linked from this one's.
+             test::write_bytes(s.shared / "game.sav", {1});
+             fs::create_symlink(s.shared / "game.sav", s.data / "game.sav.bak");
+             fs::create_symlink(s.shared / "game.sav.bak", s.data / "game.sav");
+             s.writer(s.shared / "game.sav", true, true);
+             s.writer(s.shared / "game.sav", true, false);
+             s.writer(s.shared / "game.sav", false, true);
+             s.plant(s.shared / "game.sav.tmp-1-2", false);
+             s.plant(s.shared / "game.sav.bak.tmp-3", false);
+         }},
+        {"writers of a long name",
+         [&](Scene& s) {
+             test::write_bytes(s.shared / long_name, {1});
+             fs::create_symlink(s.shared / long_name, s.data / "game.gba");
+             s.writer(s.shared / long_name, false, true);
+             s.writer(s.shared / long_name, false, false);
+             s.plant(s.shared / (cut_for_short_suffix + ".tmp-1-2"), false);
+             // Cut shorter than the writer cuts: not a name it makes.
+             s.plant(s.shared / (long_name.substr(0, 243) + ".tmp-1-2"), true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder data;
+        TempFolder shared;
+        Scene scene{data.path(), shared.path(), {}, {}, {}};
+        c.make(scene);
+        if (::testing::Test::HasFatalFailure()) return;
+        {
+            ProfileLock lock = acquire_profile_lock(data.path());
+            for (const fs::path& path : scene.kept) EXPECT_TRUE(fs::exists(path)) << path << " was removed";
+            for (const fs::path& path : scene.gone) EXPECT_FALSE(fs::exists(path)) << path << " was kept";
+        }
+        for (auto& writer : scene.writers) writer->end();
+    }
+}
+
+// The name of a leftover the cleanup has locked may have moved on to another
+// file meanwhile (a writer's rename): that file stays.
+TEST(ProfileLock, TheCleanupKeepsAFileThatTookTheNameItLocked) {
+    TempFolder folder;
+    static std::filesystem::path leftover;
+    static std::filesystem::path newcomer;
+    leftover = folder / "game.sav.tmp-1-2";
+    newcomer = folder / "newcomer";
+    test::write_bytes(leftover, {1});
+    test::write_bytes(newcomer, {2});
+    os_calls().flock = [](int fd, int operation) {
+        if ((operation & LOCK_SH) != 0) rename(newcomer.c_str(), leftover.c_str());
+        return system_os_calls().flock(fd, operation);
+    };
+    { ProfileLock lock = acquire_profile_lock(folder.path()); }
+    os_calls().flock = system_os_calls().flock;
+    EXPECT_EQ(test::read_bytes(leftover), std::vector<uint8_t>{2});
+}
+
 // Another instance may delete "running.lock" and make a new one between our
 // open and our lock: a lock on the old file would guard nothing.
 TEST(ProfileLock, ALockOnAFileNoLongerInTheFolderIsTakenAgain) {
@@ -228,10 +401,31 @@ TEST(ProfileLock, UnwritableFolder) {
     EXPECT_TRUE(lock_fails(folder.path()));
 }
 
-TEST(ProfileLock, FolderThatCannotBeCreated) {
+// What stands where the data folder or one of its parents should be is
+// named, with what to do; nothing there changes.
+TEST(ProfileLock, AFileWhereTheFolderShouldBeIsNamed) {
     TempFolder folder;
-    test::write_bytes(folder / "plain", {1});
-    EXPECT_THROW(acquire_profile_lock(folder / "plain" / "profile"), std::filesystem::filesystem_error);
+    const auto plain = folder / "plain";
+    const std::string fix = "Move it away or give another folder with --data-dir.";
+    test::write_bytes(plain, {1});
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path data_folder;
+        std::string message;
+    };
+    const Case cases[] = {
+        {plain, "The data folder \"" + plain.string() + "\" is a file, not a folder. " + fix},
+        {plain / "", "The data folder \"" + plain.string() + "\" is a file, not a folder. " + fix},
+        {plain / "profile" / "deeper",
+         "The data folder \"" + (plain / "profile" / "deeper").string() + "\" cannot be made: \"" + plain.string() +
+             "\" is a file, not a folder. " + fix},
+        {folder / "pipe", "The data folder \"" + (folder / "pipe").string() + "\" is a named pipe, not a folder. " + fix},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::error_of([&] { acquire_profile_lock(c.data_folder); }), c.message) << c.data_folder;
+    }
+    EXPECT_EQ(test::read_bytes(plain), std::vector<uint8_t>{1});
+    EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"pipe", "plain"}));
 }
 
 TEST(ProcessId, DecimalWithoutLeadingZeros) { EXPECT_EQ(process_id_text(), std::to_string(getpid())); }

@@ -50,7 +50,8 @@ TEST_F(SaveFileTest, ReadAbsentExactAndWrongSizes) {
     EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }),
               "Invalid save size. A compatible SRAM save has 32768 bytes.");
     write_bytes(sav(), save_bytes(3, kSaveImageSize + 1));
-    EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }), "File size is not supported.");
+    EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }),
+              "\"game.sav\" is larger than 32768 bytes: " + sav().string() + ". Import a save to replace it.");
 }
 
 TEST_F(SaveFileTest, WritesKeepOneBackupGeneration) {
@@ -238,8 +239,10 @@ TEST_F(SaveFileTest, WhatBlocksTheBackupIsNamedAndMovingItAwayLetsTheSaveLand) {
     const std::string gone = (elsewhere / "gone" / "old.bak").string();
     const std::string out_folder = (elsewhere / "a folder").string();
     const std::string out_pipe = (elsewhere / "a pipe").string();
+    const std::string below_a_file = (elsewhere / "a file" / "old.bak").string();
     std::filesystem::create_directory(out_folder);
     ASSERT_EQ(mkfifo(out_pipe.c_str(), 0600), 0);
+    write_bytes(elsewhere / "a file", {1});
     const std::string move_away = ", not a save backup. Move it away so that the save can be backed up.";
     const Case cases[] = {
         {"folder", [](const auto& p) { std::filesystem::create_directory(p); },
@@ -255,6 +258,12 @@ TEST_F(SaveFileTest, WhatBlocksTheBackupIsNamedAndMovingItAwayLetsTheSaveLand) {
          "\"game.sav.bak\" is a link to a folder: " + out_folder + ". Remove the link or point it to a save file."},
         {"link to a pipe", [&](const auto& p) { std::filesystem::create_symlink(out_pipe, p); },
          "\"game.sav.bak\" is a link to a named pipe: " + out_pipe + ". Remove the link or point it to a save file."},
+        {"link below a file", [&](const auto& p) { std::filesystem::create_symlink(below_a_file, p); },
+         "\"game.sav.bak\" is a link below a file, not a folder: " + below_a_file +
+             ". Remove the link so that the save can be backed up."},
+        {"link in a loop", [](const auto& p) { std::filesystem::create_symlink("game.sav.bak", p); },
+         "\"game.sav.bak\" is a link in a loop of links: " + bak().string() +
+             ". Remove the link so that the save can be backed up."},
     };
     write_bytes(folder / "chosen.sav", save_bytes(7));
     for (const Case& c : cases) {
@@ -272,7 +281,7 @@ TEST_F(SaveFileTest, WhatBlocksTheBackupIsNamedAndMovingItAwayLetsTheSaveLand) {
         EXPECT_EQ(read_bytes(bak()), save_bytes(1));
         std::filesystem::remove(bak());
     }
-    EXPECT_EQ(test::folder_entries(elsewhere.path()), (std::vector<std::string>{"a folder", "a pipe"}));
+    EXPECT_EQ(test::folder_entries(elsewhere.path()), (std::vector<std::string>{"a file", "a folder", "a pipe"}));
 
     // A link whose file is missing but whose folder is there gets the backup.
     write_bytes(sav(), save_bytes(3));
@@ -342,6 +351,89 @@ TEST_F(SaveFileTest, ALinkToAFolderIsNamedWithItsTarget) {
     EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }), message);
     EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(6))); }), message);
     EXPECT_TRUE(test::folder_entries(elsewhere.path()).empty());
+}
+
+// A "game.sav" whose links go round in a loop reaches no save: the game
+// neither starts nor writes, an import changes nothing, and the text says
+// what stands there and what to do.
+TEST_F(SaveFileTest, ALinkLoopAtTheSaveIsNamed) {
+    namespace fs = std::filesystem;
+    const std::string message =
+        "\"game.sav\" is a link in a loop of links: " + sav().string() + ". Remove the link or point it to a save file.";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"to itself", [&] { fs::create_symlink("game.sav", sav()); }},
+        {"through another link",
+         [&] {
+             fs::create_symlink("other.sav", sav());
+             fs::create_symlink("game.sav", folder / "other.sav");
+         }},
+        {"through a folder link on the way",
+         [&] {
+             fs::create_symlink("loop/mine.sav", sav());
+             fs::create_symlink("loop", folder / "loop");
+         }},
+    };
+    write_bytes(folder / "chosen.sav", save_bytes(7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* extra : {"other.sav", "loop"}) fs::remove(folder / extra);
+        fs::remove(sav());
+        write_bytes(bak(), save_bytes(8));
+        c.make();
+        EXPECT_EQ(error_of([&] { read_save_file(folder.path()); }), message);
+        EXPECT_EQ(error_of([&] { write_save_file(folder.path(), image_of(save_bytes(6))); }), message);
+        EXPECT_EQ(error_of([&] { import_save_file(folder.path(), folder / "chosen.sav"); }), message);
+        EXPECT_EQ(error_of([&] { import_save_file(folder.path(), bak()); }), message);
+        EXPECT_TRUE(fs::is_symlink(sav()));
+        EXPECT_EQ(read_bytes(bak()), save_bytes(8));
+    }
+}
+
+// A link to a file whose name is as long as names get (223 bytes and more
+// made the temporary's name too long once): saves are written through it and
+// every temporary's name fits, its file's name cut at a character's start.
+TEST_F(SaveFileTest, ASaveThroughALinkToALongNameIsWritten) {
+    for (const size_t length : {size_t(229), size_t(243), size_t(255)}) {
+        SCOPED_TRACE(length);
+        // Three-byte characters, then "x" to the length, then ".sav".
+        std::string name;
+        while (name.size() + 3 + 4 <= length) name += "\xE5\xAD\x98";
+        name += std::string(length - 4 - name.size(), 'x') + ".sav";
+        ASSERT_EQ(name.size(), length);
+        TempFolder elsewhere;
+        std::filesystem::remove(sav());
+        std::filesystem::remove(bak());
+        write_bytes(elsewhere / name, save_bytes(1));
+        std::filesystem::create_symlink(elsewhere / name, sav());
+
+        std::vector<std::string> opened;
+        {
+            test::CallLog log;
+            write_save_file(folder.path(), image_of(save_bytes(2)));
+            write_save_file(folder.path(), image_of(save_bytes(3)));
+            opened = log.paths(test::OsCall::kOpen);
+        }
+        EXPECT_EQ(read_bytes(elsewhere / name), save_bytes(3));
+        EXPECT_EQ(read_bytes(bak()), save_bytes(2));
+        EXPECT_EQ(test::folder_entries(elsewhere.path()), std::vector<std::string>{name});
+        int temporaries = 0;
+        for (const std::string& path : opened) {
+            const std::string file = std::filesystem::path(path).filename().string();
+            const size_t suffix = file.rfind(".tmp-");
+            if (std::filesystem::path(path).parent_path() != elsewhere.path() || suffix == std::string::npos) continue;
+            ++temporaries;
+            EXPECT_LE(file.size(), 255u) << file;
+            EXPECT_EQ(name.compare(0, suffix, file, 0, suffix), 0) << file;
+            EXPECT_TRUE(suffix == name.size() || (uint8_t(name[suffix]) & 0xC0) != 0x80) << "cut inside a character";
+        }
+        EXPECT_EQ(temporaries, 2);
+        // The game reads it back.
+        EXPECT_EQ(read_save_file(folder.path()), image_of(save_bytes(3)));
+    }
 }
 
 // A save of the program's own that cannot be opened is named as such: the

@@ -346,7 +346,9 @@ TEST_F(SettingsFile, SizeLimitIs64KiB) {
         load_settings(folder_);
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "File size is not supported.");
+        EXPECT_EQ(std::string(error.what()), "\"settings.ini\" is larger than 65536 bytes: " +
+                                                 settings_path(folder_).string() +
+                                                 ". Move it away to start with the default settings.");
     }
 }
 
@@ -365,6 +367,29 @@ TEST_F(SettingsFile, AnUnreadableFileIsNamed) {
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open \"" + settings_path(folder_).string() + "\": not a regular file");
     }
+}
+
+// Links that go round in a loop: the text says what stands there and what to
+// do, for reading and writing alike, and the link stays.
+TEST_F(SettingsFile, ALinkLoopIsNamed) {
+    const fs::path path = settings_path(folder_);
+    fs::create_symlink("other.ini", path);
+    fs::create_symlink("settings.ini", folder_ / "other.ini");
+    const std::string message = "\"settings.ini\" is a link in a loop of links: " + path.string() +
+                                ". Remove the link or point it to a settings file.";
+    for (const bool saving : {false, true}) {
+        try {
+            if (saving)
+                save_settings(folder_, default_settings());
+            else
+                load_settings(folder_);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), message) << (saving ? "saving" : "loading");
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }
 
 TEST_F(SettingsFile, FailedExistenceTestNamesTheOperation) {
