@@ -313,7 +313,9 @@ TEST(WriteFileAtomically, ShortWritesContinueWhereTheyEnded) {
             sizes = recorder.sizes();
         }
         EXPECT_EQ(read_bytes(folder / "big"), bytes) << nth;
-        if (nth == 1) EXPECT_EQ(sizes, (std::vector<size_t>{1048576, 1048576, 4000}));
+        if (nth == 1) {
+            EXPECT_EQ(sizes, (std::vector<size_t>{1048576, 1048576, 4000}));
+        }
     }
     // A write that moves nothing fails instead of spinning.
     test::ShortTransfer stuck(OsCall::kWrite, 0);
