@@ -19,6 +19,12 @@ std::filesystem::path fault_log_path(const std::filesystem::path& data_folder) {
     return data_folder / "runtime-error.log";
 }
 
+void replace_fault_log(const std::filesystem::path& data_folder, const std::string& line) {
+    static constexpr FileRole kLogRole{"a log file", "Remove the link or point it to a log file.", nullptr,
+                                       "Move it away so that the log can be written."};
+    write_text_file_atomically(fault_log_path(data_folder), line, kLogRole);
+}
+
 std::string format_fault_line(const FaultRecord& fault, uint64_t frame_counter) {
     char line[160];
     const int n = std::snprintf(line, sizeof line,
@@ -33,8 +39,7 @@ std::string format_fault_line(const FaultRecord& fault, uint64_t frame_counter) 
 void write_fault_log(const std::filesystem::path& data_folder, const GameSession& session) {
     if (!session.machine) return;
     try {
-        write_text_file_atomically(fault_log_path(data_folder),
-                                   format_fault_line(session.machine->fault, session.machine->frame_counter));
+        replace_fault_log(data_folder, format_fault_line(session.machine->fault, session.machine->frame_counter));
     } catch (...) {
         // The log is for diagnosis only; the status line has already told the user.
     }

@@ -20,6 +20,9 @@ std::filesystem::path fault_log_path(const std::filesystem::path& data_folder);
 // 0x<hex>, frame <frame>" and a line feed.
 std::string format_fault_line(const FaultRecord& fault, uint64_t frame_counter);
 
+// Replaces the log with `line`; failures are thrown.
+void replace_fault_log(const std::filesystem::path& data_folder, const std::string& line);
+
 // Replaces the log with the machine's fault; best effort: nothing without a
 // machine, and a failure is ignored.
 void write_fault_log(const std::filesystem::path& data_folder, const GameSession& session);

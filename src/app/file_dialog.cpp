@@ -174,7 +174,10 @@ void apply_dialog_result(DialogState& dialog, const std::filesystem::path& data_
 
 void load_rom_at_startup(const std::filesystem::path& data_folder, RomImage& rom, StatusMessage& status,
                          const Settings& settings, const std::string& expected_digest) {
-    if (!std::filesystem::exists(rom_file_path(data_folder))) return;
+    // No image yet is no error; a name that cannot be asked about (a loop of
+    // links, say) is, and the load names it.
+    std::error_code unknown;
+    if (!std::filesystem::exists(rom_file_path(data_folder), unknown) && !unknown) return;
     try {
         rom = load_rom(data_folder, expected_digest);
     } catch (const std::exception& failure) {

@@ -31,6 +31,22 @@ fs::path written_path(const fs::path& target) {
     throw fs::filesystem_error("read_symlink", target, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
+const char* entry_kind_text(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::regular: return "a file";
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return nullptr;
+    }
+}
+
+namespace {
+
+// A symbolic link whose chain never ends: a loop, or more links than the
+// system follows.
 bool is_link_loop(const fs::path& path) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(path, error))) return false;
@@ -44,8 +60,22 @@ bool is_link_loop(const fs::path& path) {
     return error == std::errc::too_many_symbolic_link_levels;
 }
 
-std::string link_loop_text(const fs::path& path, const char* fix) {
-    return "\"" + path.filename().string() + "\" is a link in a loop of links: " + path.string() + ". " + fix;
+}  // namespace
+
+void refuse_link_loop(const fs::path& path, const FileRole& role) {
+    if (!is_link_loop(path)) return;
+    throw std::runtime_error("\"" + path.filename().string() + "\" is a link in a loop of links: " + path.string() +
+                             ". " + role.fix_for_loop());
+}
+
+std::string not_a_file_text(const fs::path& path, fs::file_type type, const fs::path* reached, const FileRole& role) {
+    const std::string name = "\"" + path.filename().string() + "\"";
+    const char* kind = entry_kind_text(type);
+    if (reached)
+        return name + " is a link to " + (kind ? kind : "something other than a file") + ": " + reached->string() +
+               ". " + role.link_fix;
+    if (!kind) return name + " is not " + role.kind + ". " + role.own_fix;
+    return name + " is " + kind + ", not " + role.kind + ". " + role.own_fix;
 }
 
 namespace {
@@ -239,10 +269,10 @@ bool sync_folder(const fs::path& folder) {
     return dir.close();
 }
 
-// Copies the current file to its backup name. The copy is written to its
-// own temporary file and moved into place, so a failure midway leaves the
-// older backup whole.
-void back_up(const fs::path& current, const fs::path& backup_name) {
+// Copies the current file to `backup`, where its name's links lead. The copy
+// is written to its own temporary file and moved into place, so a failure
+// midway leaves the older backup whole.
+void back_up(const fs::path& current, const fs::path& backup) {
     constexpr const char* kStep = "Back up previous save";
     const OsCalls& os = os_calls();
     std::vector<uint8_t> old_bytes;
@@ -258,7 +288,6 @@ void back_up(const fs::path& current, const fs::path& backup_name) {
             old_bytes.insert(old_bytes.end(), buffer.begin(), buffer.begin() + n);
         }
     }
-    const fs::path backup = written_path(backup_name);
     TemporaryFile copy;
     Descriptor out(copy.create(backup));
     if (!out.valid()) throw_last_error(kStep, backup);
@@ -341,9 +370,35 @@ std::vector<uint8_t> read_own_file(const fs::path& path, uint64_t maximum_size, 
     return read_file(path, maximum_size, ReadTexts{&path, fix});
 }
 
-void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& bytes, bool keep_backup) {
+namespace {
+
+// Where a write of `target` lands, once a loop of links is named.
+fs::path landing_path(const fs::path& target, const FileRole& role) {
+    refuse_link_loop(target, role);
+    return written_path(target);
+}
+
+// The rename replaces whatever has the name. Over a pipe, a socket or a
+// device node (a link to /dev/null, say) it would take that from everyone
+// who uses it, so only a file, or nothing, is replaced. A folder is refused
+// apart, by the rename's own error.
+void refuse_what_is_not_a_file(const fs::path& target, const fs::path& destination, const FileRole& role) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(destination, error);
+    const fs::file_type type = status.type();
+    if (error || type == fs::file_type::not_found || type == fs::file_type::regular ||
+        type == fs::file_type::directory)
+        return;
+    throw std::runtime_error(not_a_file_text(target, type, destination == target ? nullptr : &destination, role));
+}
+
+}  // namespace
+
+void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& bytes, bool keep_backup,
+                           const FileRole& role) {
     const OsCalls& os = os_calls();
-    const fs::path destination = written_path(target);
+    const fs::path destination = landing_path(target, role);
+    refuse_what_is_not_a_file(target, destination, role);
     const fs::path folder = destination.parent_path();
     // A link's target folder is not made here: a missing one (say, a drive
     // not mounted) is an error, not a reason to build it on another disk.
@@ -355,6 +410,18 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
         errno = EISDIR;
         throw_last_error("Replace file", destination);
     }
+    // Only a regular file is copied: opening a named pipe would block. What
+    // the copy would replace is checked as the target is, before anything
+    // is made.
+    fs::path backup;
+    if (keep_backup && fs::is_regular_file(fs::symlink_status(destination, ignored))) {
+        static const FileRole kAnyBackup;
+        const FileRole& backup_role = role.backup ? *role.backup : kAnyBackup;
+        fs::path backup_name = target;
+        backup_name += ".bak";
+        backup = landing_path(backup_name, backup_role);
+        refuse_what_is_not_a_file(backup_name, backup, backup_role);
+    }
 
     TemporaryFile temporary;
     Descriptor out(temporary.create(destination));
@@ -363,12 +430,7 @@ void write_file_atomically(const fs::path& target, const std::vector<uint8_t>& b
     if (!write_all(out.get(), bytes.data(), bytes.size())) throw_last_error("Write file", destination);
     if (os.fsync(out.get()) != 0 || !out.close()) throw_last_error("Flush file", destination);
 
-    // Only a regular file is copied: opening a named pipe would block.
-    if (keep_backup && fs::is_regular_file(destination)) {
-        fs::path backup = target;
-        backup += ".bak";
-        back_up(destination, backup);
-    }
+    if (!backup.empty()) back_up(destination, backup);
 
     if (os.rename(temporary.path().c_str(), destination.c_str()) != 0) throw_last_error("Replace file", destination);
     temporary.disarm();
@@ -452,8 +514,8 @@ void remove_leftover_temporaries(const fs::path& folder, const std::vector<std::
     }
 }
 
-void write_text_file_atomically(const fs::path& target, const std::string& utf8_text) {
-    write_file_atomically(target, std::vector<uint8_t>(utf8_text.begin(), utf8_text.end()), false);
+void write_text_file_atomically(const fs::path& target, const std::string& utf8_text, const FileRole& role) {
+    write_file_atomically(target, std::vector<uint8_t>(utf8_text.begin(), utf8_text.end()), false, role);
 }
 
 }  // namespace pn

@@ -19,18 +19,43 @@ std::vector<uint8_t> read_own_file(const std::filesystem::path& path, uint64_t m
 // every link in the chain), else the target itself. Replacing the link by a
 // plain file would silently stop the file it points to from being updated.
 std::filesystem::path written_path(const std::filesystem::path& target);
-// Whether `path` is a symbolic link whose chain never ends (a loop, or more
-// links than the system follows).
-bool is_link_loop(const std::filesystem::path& path);
-// The sentence for such a link: its name, where it stands, and `fix`.
-std::string link_loop_text(const std::filesystem::path& path, const char* fix);
+// What one of the program's files is meant to be, for the sentences that
+// refuse what stands at its name, and what the user can do about it.
+struct FileRole {
+    const char* kind = "a file";  // "a settings file"
+    // For a link to something that is not a file, and for a loop of links.
+    const char* link_fix = "Remove the link or point it to a file.";
+    const char* loop_fix = nullptr;  // when it differs from link_fix
+    // For something that is not a file at the name itself.
+    const char* own_fix = "Move it away.";
+    // Of the ".bak" copy that a write keeping a backup makes.
+    const FileRole* backup = nullptr;
+
+    const char* fix_for_loop() const { return loop_fix ? loop_fix : link_fix; }
+};
+// "a folder", "a named pipe", "a socket", "a device", "a file"; null for
+// anything else.
+const char* entry_kind_text(std::filesystem::file_type type);
+// Refuses a symbolic link at `path` whose chain never ends (a loop, or more
+// links than the system follows), naming it, where it stands and what to do,
+// before any question about it fails with the library's text.
+void refuse_link_loop(const std::filesystem::path& path, const FileRole& role);
+// The sentence for `path`, one of the program's files, when something of
+// `type` other than a file stands there: through a link that reaches
+// `reached`, or (null) at the name itself.
+std::string not_a_file_text(const std::filesystem::path& path, std::filesystem::file_type type,
+                            const std::filesystem::path* reached, const FileRole& role);
+
 // Replaces `target` by `bytes` through a temporary file; with `keep_backup`
 // the previous file is first copied to the target's name + ".bak". A target
 // that is a symbolic link is written where the link points; the link stays.
-// A target that is (or reaches) a folder fails before anything is made.
+// Only a regular file is ever replaced: a target or backup that is (or
+// reaches) a folder, a pipe, a socket or a device, and a loop of links, fail
+// before anything is made, named by `role` except for a folder.
 void write_file_atomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
-                           bool keep_backup);
-void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text);
+                           bool keep_backup, const FileRole& role = {});
+void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text,
+                                const FileRole& role = {});
 // Deletes the temporaries the writer leaves when a process dies mid-write:
 // `folder`'s regular files named after one of `names` (cut as the writer
 // cuts a name too long for the folder) and ".tmp-<id>" or

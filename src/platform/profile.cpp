@@ -23,17 +23,6 @@ constexpr const char* kLockFailure = "This profile is already open, or is not wr
 const std::vector<std::string> kOwnFiles = {"game.gba", "game.sav", "game.sav.bak", "settings.ini",
                                             "runtime-error.log"};
 
-const char* kind_of(const std::filesystem::file_status& status) {
-    switch (status.type()) {
-    case std::filesystem::file_type::regular: return "a file";
-    case std::filesystem::file_type::fifo: return "a named pipe";
-    case std::filesystem::file_type::socket: return "a socket";
-    case std::filesystem::file_type::block:
-    case std::filesystem::file_type::character: return "a device";
-    default: return nullptr;
-    }
-}
-
 // Creates the data folder and its parents. When something that is not a
 // folder stands on the way (the folder's own name or a parent's), the text
 // says what and where, instead of the library's.
@@ -48,7 +37,7 @@ void create_data_folder(const std::filesystem::path& data_folder) {
         const fs::file_status status = fs::status(at, ignored);
         if (fs::is_directory(status)) break;
         if (fs::exists(status)) {
-            const char* kind = kind_of(status);
+            const char* kind = entry_kind_text(status.type());
             const std::string what = kind ? std::string(kind) + ", not a folder. " : std::string("not a folder. ");
             const std::string fix = "Move it away or give another folder with --data-dir.";
             if (at == own) throw std::runtime_error("The data folder \"" + own.string() + "\" is " + what + fix);

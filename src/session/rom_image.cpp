@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t kGameCodeOffset = 0xAC;
 constexpr uint32_t kVersionOffset = 0xBC;
 
+constexpr FileRole kRomRole{"a ROM file", "Remove the link or point it to a ROM file.", nullptr,
+                            "Move it away so that a ROM can be imported."};
+
 struct DigestContext {
     EVP_MD* algorithm = nullptr;
     EVP_MD_CTX* context = nullptr;
@@ -87,7 +90,10 @@ std::filesystem::path rom_file_path(const std::filesystem::path& data_folder) { 
 RomImage load_rom(const std::filesystem::path& data_folder) { return load_rom(data_folder, expected_rom_digest()); }
 
 RomImage load_rom(const std::filesystem::path& data_folder, const std::string& expected_digest) {
-    std::vector<uint8_t> bytes = read_whole_file(rom_file_path(data_folder), kRomImageSize);
+    const std::filesystem::path path = rom_file_path(data_folder);
+    refuse_link_loop(path, kRomRole);
+    // The program's own file: its failures name it, as nothing was selected.
+    std::vector<uint8_t> bytes = read_own_file(path, kRomImageSize, "Select a ROM to replace it.");
     throw_rom_check_error(verify_rom(bytes, expected_digest));
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
@@ -101,8 +107,9 @@ void import_rom(const std::filesystem::path& data_folder, const std::filesystem:
     std::vector<uint8_t> bytes = read_whole_file(source, kRomImageSize);
     throw_rom_check_error(verify_rom(bytes, expected_digest));
     std::filesystem::path target = rom_file_path(data_folder);
+    refuse_link_loop(target, kRomRole);
     if (std::filesystem::exists(target) && std::filesystem::equivalent(source, target)) return;
-    write_file_atomically(target, bytes, false);
+    write_file_atomically(target, bytes, false, kRomRole);
 }
 
 }  // namespace pn

@@ -27,6 +27,10 @@ constexpr const char* kBackupLinkFix = "Remove the link so that the save can be 
 // What to do about a "game.sav" longer than a save.
 constexpr const char* kTooLargeFix = "Import a save to replace it.";
 
+constexpr FileRole kBackupRole{"a save backup", kSaveLinkFix, kBackupLinkFix,
+                               "Move it away so that the save can be backed up."};
+constexpr FileRole kSaveRole{"a save file", kSaveLinkFix, nullptr, "Import a save to replace it.", &kBackupRole};
+
 // What stands at a save's name, following links.
 struct Entry {
     SaveEntry kind = SaveEntry::kAbsent;
@@ -36,13 +40,7 @@ struct Entry {
     fs::path reached;           // for a link: the path at the end of the chain
 };
 
-// A loop of links has no end to describe: it is named before any question
-// about it fails with the library's text.
-void refuse_link_loop(const fs::path& path, const char* fix) {
-    if (is_link_loop(path)) throw std::runtime_error(link_loop_text(path, fix));
-}
-
-Entry entry_at(const fs::path& path, const char* link_fix) {
+Entry entry_at(const fs::path& path, const FileRole& role) {
     Entry entry;
     std::error_code error;
     const fs::file_status own = fs::symlink_status(path, error);
@@ -50,7 +48,7 @@ Entry entry_at(const fs::path& path, const char* link_fix) {
     if (error) throw fs::filesystem_error("status", path, error);
     entry.linked = fs::is_symlink(own);
     if (entry.linked) {
-        refuse_link_loop(path, link_fix);
+        refuse_link_loop(path, role);
         entry.reached = written_path(path);
     }
     const fs::file_status status = fs::status(path, error);
@@ -65,43 +63,29 @@ Entry entry_at(const fs::path& path, const char* link_fix) {
     return entry;
 }
 
-const char* kind_of(fs::file_type type) {
-    switch (type) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::fifo: return "a named pipe";
-    case fs::file_type::socket: return "a socket";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    default: return "not a regular file";
-    }
-}
-
 std::string quoted_name(const fs::path& path) { return "\"" + path.filename().string() + "\""; }
 
-// A link that reaches something other than a file: nothing behind it is
-// ours to replace, so only the user can mend it.
-[[noreturn]] void throw_bad_link(const fs::path& path, const Entry& entry) {
-    const std::string what = entry.type == fs::file_type::unknown || entry.type == fs::file_type::none
-                                 ? "something other than a file"
-                                 : kind_of(entry.type);
-    throw std::runtime_error(quoted_name(path) + " is a link to " + what + ": " + entry.reached.string() + ". " +
-                             kSaveLinkFix);
+// Something other than a file at a save's name, or behind its link: nothing
+// behind a link is ours to replace, so only the user can mend it.
+[[noreturn]] void throw_not_a_file(const fs::path& path, const Entry& entry, const FileRole& role) {
+    throw std::runtime_error(not_a_file_text(path, entry.type, entry.linked ? &entry.reached : nullptr, role));
 }
 
 // The entry for the game's own reads and writes: absent or a file. A link
 // whose file cannot be reached is an error, not a missing save: starting on
 // a blank save would hide the progress behind the link.
 SaveEntry usable_save_entry(const fs::path& path) {
-    const Entry entry = entry_at(path, kSaveLinkFix);
+    const Entry entry = entry_at(path, kSaveRole);
     if (entry.kind == SaveEntry::kBrokenLink) {
+        if (entry.below_a_file)
+            throw std::runtime_error("\"game.sav\" is a link below a file, not a folder: " + entry.reached.string() +
+                                     ". " + kSaveLinkFix);
         std::error_code ignored;
         throw std::runtime_error("\"game.sav\" is a link to a file that cannot be found: " +
                                  fs::read_symlink(path, ignored).string());
     }
     if (entry.kind != SaveEntry::kOther) return entry.kind;
-    if (entry.linked) throw_bad_link(path, entry);
-    throw std::runtime_error(std::string("\"game.sav\" is ") + kind_of(entry.type) +
-                             ", not a save file. Import a save to replace it.");
+    throw_not_a_file(path, entry, kSaveRole);
 }
 
 // Before a write that backs up: "game.sav.bak" must be absent, a file, or
@@ -109,7 +93,7 @@ SaveEntry usable_save_entry(const fs::path& path) {
 // a bare system text, so it is named with what to do; once it is moved
 // away, the next save lands.
 void check_backup_name(const fs::path& backup) {
-    const Entry entry = entry_at(backup, kBackupLinkFix);
+    const Entry entry = entry_at(backup, kBackupRole);
     switch (entry.kind) {
     case SaveEntry::kAbsent:
     case SaveEntry::kFile: return;
@@ -122,10 +106,7 @@ void check_backup_name(const fs::path& backup) {
         throw std::runtime_error(quoted_name(backup) + " is a link into a folder that cannot be found: " +
                                  entry.reached.string() + ". " + kBackupLinkFix);
     }
-    case SaveEntry::kOther:
-        if (entry.linked) throw_bad_link(backup, entry);
-        throw std::runtime_error(quoted_name(backup) + " is " + kind_of(entry.type) +
-                                 ", not a save backup. Move it away so that the save can be backed up.");
+    case SaveEntry::kOther: throw_not_a_file(backup, entry, kBackupRole);
     }
 }
 
@@ -144,18 +125,18 @@ void make_way_for_import(const fs::path& current, const Entry& entry) {
         if (error) throw fs::filesystem_error("remove", current, error);
         return;
     }
-    case SaveEntry::kOther:
-        if (entry.linked) throw_bad_link(current, entry);
-        // A folder only when empty, as its contents are not ours; a pipe
-        // or the like is replaced by the rename.
-        if (entry.type == fs::file_type::directory) {
-            std::error_code error;
-            fs::remove(current, error);
-            if (error == std::errc::directory_not_empty)
-                throw std::runtime_error("\"game.sav\" is a folder that is not empty. Move it away to import a save.");
-            if (error) throw fs::filesystem_error("remove", current, error);
-        }
+    case SaveEntry::kOther: {
+        if (entry.linked) throw_not_a_file(current, entry, kSaveRole);
+        // A folder only when empty, as its contents are not ours; a pipe or
+        // the like is only a name in the data folder, and the writer
+        // replaces nothing but a file.
+        std::error_code error;
+        fs::remove(current, error);
+        if (error == std::errc::directory_not_empty)
+            throw std::runtime_error("\"game.sav\" is a folder that is not empty. Move it away to import a save.");
+        if (error) throw fs::filesystem_error("remove", current, error);
         return;
+    }
     }
 }
 
@@ -189,7 +170,7 @@ void write_save_file(const fs::path& data_folder, const SaveImage& image) {
         keep_backup = read_own_file(path, kSaveImageSize, kTooLargeFix) != bytes;
     }
     if (keep_backup) check_backup_name(save_backup_path(data_folder));
-    write_file_atomically(path, bytes, keep_backup);
+    write_file_atomically(path, bytes, keep_backup, kSaveRole);
 }
 
 void import_save_file(const fs::path& data_folder, const fs::path& source) {
@@ -199,8 +180,8 @@ void import_save_file(const fs::path& data_folder, const fs::path& source) {
     fs::path current = save_file_path(data_folder);
     fs::path backup = save_backup_path(data_folder);
     // A loop at either name is named before the questions below meet it.
-    const Entry entry = entry_at(current, kSaveLinkFix);
-    refuse_link_loop(backup, kBackupLinkFix);
+    const Entry entry = entry_at(current, kSaveRole);
+    refuse_link_loop(backup, kBackupRole);
     if (fs::exists(current) && fs::equivalent(source, current)) return;
     // Restoring the backup leaves the backup as it is.
     const bool restore = fs::exists(backup) && fs::equivalent(source, backup);
@@ -212,7 +193,7 @@ void import_save_file(const fs::path& data_folder, const fs::path& source) {
     const bool keep_backup = !restore && entry.kind == SaveEntry::kFile && fs::file_size(current) == kSaveImageSize;
     if (keep_backup) check_backup_name(backup);
     make_way_for_import(current, entry);
-    write_file_atomically(current, bytes, keep_backup);
+    write_file_atomically(current, bytes, keep_backup, kSaveRole);
 }
 
 }  // namespace pn

@@ -129,12 +129,8 @@ bool within(const std::optional<int32_t>& value, int32_t minimum, int32_t maximu
     return value && *value >= minimum && *value <= maximum;
 }
 
-// A loop of links at "settings.ini" is named with what to do, instead of the
-// library's text for the first question that meets it.
-void refuse_link_loop(const std::filesystem::path& path) {
-    if (is_link_loop(path))
-        throw std::runtime_error(link_loop_text(path, "Remove the link or point it to a settings file."));
-}
+constexpr FileRole kSettingsRole{"a settings file", "Remove the link or point it to a settings file.", nullptr,
+                                 "Move it away so that the settings can be saved."};
 
 }  // namespace
 
@@ -200,7 +196,7 @@ std::string format_settings_text(const Settings& settings) {
 
 Settings load_settings(const std::filesystem::path& data_folder) {
     const std::filesystem::path path = settings_path(data_folder);
-    refuse_link_loop(path);
+    refuse_link_loop(path, kSettingsRole);
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
     if (error) throw std::filesystem::filesystem_error("exists", path, error);
@@ -211,8 +207,7 @@ Settings load_settings(const std::filesystem::path& data_folder) {
 }
 
 void save_settings(const std::filesystem::path& data_folder, const Settings& settings) {
-    refuse_link_loop(settings_path(data_folder));
-    write_text_file_atomically(settings_path(data_folder), format_settings_text(settings));
+    write_text_file_atomically(settings_path(data_folder), format_settings_text(settings), kSettingsRole);
 }
 
 void set_key_binding(Settings& settings, std::size_t action_index, int32_t scancode) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,51 @@ TEST(WriteFileAtomically, BackupOnlyWhenAskedAndTargetExists) {
     EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{3});
     EXPECT_EQ(read_bytes(folder / "game.sav.bak"), std::vector<uint8_t>{1});
     EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"game.sav", "game.sav.bak"}));
+}
+
+// The writer replaces only a file: what its backup copy would replace is
+// checked as the target is, before anything is made, and named by the
+// backup's role (or plainly, when the caller gives none).
+TEST(WriteFileAtomically, ABackupNameThatIsNotAFileStopsTheWriteBeforeAnythingIsMade) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    const auto target = folder / "notes";
+    const auto backup = folder / "notes.bak";
+    const auto pipe = elsewhere / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const FileRole backup_role{"a notes backup", "Point it to a notes file.", "Unloop it.", "Take it away."};
+    const FileRole role{"a notes file", "", nullptr, "", &backup_role};
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const FileRole* role;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"link to a pipe", [&] { std::filesystem::create_symlink(pipe, backup); }, nullptr,
+         "\"notes.bak\" is a link to a named pipe: " + pipe.string() + ". Remove the link or point it to a file."},
+        {"link to a pipe, with a role", [&] { std::filesystem::create_symlink(pipe, backup); }, &role,
+         "\"notes.bak\" is a link to a named pipe: " + pipe.string() + ". Point it to a notes file."},
+        {"pipe", [&] { ASSERT_EQ(mkfifo(backup.c_str(), 0600), 0); }, nullptr,
+         "\"notes.bak\" is a named pipe, not a file. Move it away."},
+        {"pipe, with a role", [&] { ASSERT_EQ(mkfifo(backup.c_str(), 0600), 0); }, &role,
+         "\"notes.bak\" is a named pipe, not a notes backup. Take it away."},
+        {"loop, with a role", [&] { std::filesystem::create_symlink("notes.bak", backup); }, &role,
+         "\"notes.bak\" is a link in a loop of links: " + backup.string() + ". Unloop it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(target, {1});
+        c.make();
+        test::CallLog log;
+        EXPECT_EQ(error_of([&] { write_file_atomically(target, {2}, true, c.role ? *c.role : FileRole{}); }),
+                  c.message);
+        EXPECT_TRUE(log.calls().empty()) << "the writer opened " << log.calls()[0].path;
+        EXPECT_EQ(read_bytes(target), std::vector<uint8_t>{1});
+        EXPECT_EQ(test::folder_entries(folder.path()), (std::vector<std::string>{"notes", "notes.bak"}));
+        EXPECT_EQ(test::folder_entries(elsewhere.path()), std::vector<std::string>{"pipe"});
+        std::filesystem::remove(backup);
+    }
 }
 
 // A run killed mid-write with the same process id (a reused id, or process 1

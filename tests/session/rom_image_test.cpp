@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -93,7 +94,15 @@ TEST(RomCheckError, Messages) {
 
 TEST_F(RomImageTest, LoadReadsAndVerifiesGameGba) {
     TempFolder folder;
-    EXPECT_EQ(error_of([&] { load_rom(folder.path(), *digest); }), "Cannot open the selected file.");
+    // The program's own file: its failures name it, since nothing was selected.
+    const std::string path = rom_file_path(folder.path()).string();
+    EXPECT_EQ(error_of([&] { load_rom(folder.path(), *digest); }),
+              "Cannot open \"" + path + "\": " + std::strerror(ENOENT));
+    std::vector<uint8_t> huge_image = image();
+    huge_image.push_back(0);
+    write_bytes(rom_file_path(folder.path()), huge_image);
+    EXPECT_EQ(error_of([&] { load_rom(folder.path(), *digest); }),
+              "\"game.gba\" is larger than 16777216 bytes: " + path + ". Select a ROM to replace it.");
 
     write_bytes(rom_file_path(folder.path()), image());
     RomImage rom = load_rom(folder.path(), *digest);

@@ -182,9 +182,13 @@ TEST_F(SaveFileTest, WhatIsNotASaveIsNamedAndAnImportReplacesIt) {
         std::string message;
     };
     const std::string missing = (folder / "moved" / "mine.sav").string();
+    const std::string below_a_file = (folder / "chosen.sav" / "mine.sav").string();
     const Case cases[] = {
         {"broken link", [&](const auto& p) { std::filesystem::create_symlink(missing, p); },
          "\"game.sav\" is a link to a file that cannot be found: " + missing},
+        {"link below a file", [&](const auto& p) { std::filesystem::create_symlink(below_a_file, p); },
+         "\"game.sav\" is a link below a file, not a folder: " + below_a_file +
+             ". Remove the link or point it to a save file."},
         {"named pipe", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
          "\"game.sav\" is a named pipe, not a save file. Import a save to replace it."},
         {"folder", [](const auto& p) { std::filesystem::create_directory(p); },
