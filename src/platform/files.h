@@ -50,8 +50,9 @@ std::string not_a_file_text(const std::filesystem::path& path, std::filesystem::
 // the previous file is first copied to the target's name + ".bak". A target
 // that is a symbolic link is written where the link points; the link stays.
 // Only a regular file is ever replaced: a target or backup that is (or
-// reaches) a folder, a pipe, a socket or a device, and a loop of links, fail
-// before anything is made, named by `role` except for a folder.
+// reaches) a pipe, a socket or a device, or a loop of links, fails before
+// anything is made, named by `role`; a target folder fails there too, with
+// the system's text.
 void write_file_atomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
                            bool keep_backup, const FileRole& role = {});
 void write_text_file_atomically(const std::filesystem::path& target, const std::string& utf8_text,

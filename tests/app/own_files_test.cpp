@@ -42,8 +42,8 @@ struct Image {
 };
 
 const Image& image() {
-    static const Image* shared = new Image;
-    return *shared;
+    static const Image shared;
+    return shared;
 }
 
 SaveImage save_of(uint8_t value) {
